@@ -1,0 +1,143 @@
+#include "app/window.h"
+
+#include "app/app.h"
+#include "app/resources.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <mutex>
+
+namespace {
+
+// GLFW may only be terminated once nobody can post events to it any more.
+// Workers post through RepaintHandle, which checks the flag under this lock.
+std::mutex g_repaint_mutex;
+
+std::string last_glfw_error(const char* what)
+{
+    const char* description = nullptr;
+    int code = glfwGetError(&description);
+    std::string text = what;
+    if (code != GLFW_NO_ERROR && description)
+        text += ": " + std::string(description);
+    return text;
+}
+
+// The interface font: DejaVu Sans with the glyphs French text needs beyond
+// Latin-1 (’ … œ € and the narrow no-break space among them).
+void load_interface_font(ImGuiIO& io)
+{
+    static const ImWchar ranges[] = {
+        0x0020, 0x00FF, // Basic Latin, Latin-1 Supplement
+        0x0100, 0x017F, // Latin Extended-A (œ, Œ)
+        0x2000, 0x206F, // General Punctuation (’ “ ” … narrow no-break space)
+        0x20AC, 0x20AC, // €
+        0x2190, 0x21FF, // arrows
+        0x2600, 0x26FF, // miscellaneous symbols
+        0,
+    };
+    std::span<const uint8_t> font = embedded_font_ttf();
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false; // the bytes live in the program image
+    ImFont* loaded = io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t*>(font.data()), static_cast<int>(font.size()),
+                                                    16.0f, &config, ranges);
+    if (!loaded)
+        io.Fonts->AddFontDefault();
+}
+
+struct GlfwSession {
+    GlfwSession() = default;
+    GlfwSession(const GlfwSession&) = delete;
+    GlfwSession& operator=(const GlfwSession&) = delete;
+    ~GlfwSession() { glfwTerminate(); }
+};
+
+} // namespace
+
+void RepaintHandle::request_repaint() const
+{
+    if (!alive_)
+        return;
+    std::lock_guard lock(g_repaint_mutex);
+    if (alive_->load())
+        glfwPostEmptyEvent();
+}
+
+std::expected<void, std::string> run_window(const std::string& app_name, const WindowOptions& options,
+                                            const AppFactory& create)
+{
+    if (!glfwInit())
+        return std::unexpected(last_glfw_error("GLFW initialisation failed"));
+    GlfwSession glfw;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+    GLFWwindow* window =
+        glfwCreateWindow(options.inner_width_px, options.inner_height_px, options.title.c_str(), nullptr, nullptr);
+    if (!window)
+        return std::unexpected(last_glfw_error("window creation failed"));
+    glfwSetWindowSizeLimits(window, options.min_inner_width_px, options.min_inner_height_px, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    if (options.icon) {
+        GLFWimage icon{options.icon->width_px, options.icon->height_px,
+                       const_cast<unsigned char*>(options.icon->pixels.data())};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    load_interface_font(io);
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    CreationContext context{RepaintHandle(alive)};
+    std::unique_ptr<App> app = create(context);
+
+    while (!glfwWindowShouldClose(window)) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        app->update();
+        ImGui::Render();
+
+        int width = 0;
+        int height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        glViewport(0, 0, width, height);
+        const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        glClearColor(clear.x, clear.y, clear.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window);
+
+        // Asleep until input, a worker's repaint request or the delay the
+        // application asked for.
+        glfwWaitEventsTimeout(static_cast<double>(app->repaint_delay().count()) / 1000.0);
+    }
+
+    app->on_exit();
+    {
+        std::lock_guard lock(g_repaint_mutex);
+        alive->store(false);
+    }
+    app.reset();
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    return {};
+}

@@ -1,0 +1,57 @@
+// The native window and its frame loop: GLFW, OpenGL 3 and Dear ImGui.
+//
+//   WindowOptions options;                       // title, sizes, icon
+//   auto result = run_window("Morvela", options, create_app);
+//   if (!result) ... result.error() says why the window could not start
+//
+// run_window owns the calling thread (the interface thread) until the window
+// closes. It builds the application with the factory once the window and the
+// ImGui context exist, calls App::update every frame and App::on_exit once
+// when the window closes. Between frames it sleeps until an event arrives or
+// the delay the application asked for has passed.
+#pragma once
+
+#include "app/png_image.h"
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class App;
+
+struct WindowOptions {
+    std::string title = "Morvela";
+    int inner_width_px = 820;
+    int inner_height_px = 660;
+    int min_inner_width_px = 640;
+    int min_inner_height_px = 480;
+    std::optional<RgbaImage> icon; // no icon when absent
+};
+
+// Lets any thread wake the interface thread for a new frame. Copies share one
+// liveness flag: once the window is gone, requests do nothing, so a worker
+// that outlives the window never touches a closed toolkit.
+class RepaintHandle {
+public:
+    RepaintHandle() = default;
+    explicit RepaintHandle(std::shared_ptr<std::atomic<bool>> alive) : alive_(std::move(alive)) {}
+
+    // Safe from any thread; does nothing for a default handle or once the window is gone.
+    void request_repaint() const;
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+// What the factory receives from the toolkit.
+struct CreationContext {
+    RepaintHandle repaint;
+};
+
+using AppFactory = std::function<std::unique_ptr<App>(const CreationContext&)>;
+
+[[nodiscard]] std::expected<void, std::string> run_window(const std::string& app_name, const WindowOptions& options,
+                                                          const AppFactory& create);
