@@ -1,0 +1,50 @@
+#include "files/safe_write.h"
+
+#include "platform/file_io.h"
+
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+static constexpr int RENAME_RETRIES = 10;
+static constexpr std::chrono::milliseconds RENAME_RETRY_WAIT{200};
+
+std::expected<void, std::error_code> rename_with_retries(const fs::path& from, const fs::path& to)
+{
+    for (int retries = 0;; ++retries) {
+        std::error_code error;
+        fs::rename(from, to, error);
+        if (!error)
+            return {};
+        if (retries == RENAME_RETRIES || is_not_found_error(error))
+            return std::unexpected(error);
+        std::this_thread::sleep_for(RENAME_RETRY_WAIT);
+    }
+}
+
+std::expected<void, std::error_code> write_file_safely(const fs::path& target, std::string_view bytes,
+                                                       FileAccess access)
+{
+    fs::path folder = target.parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return std::unexpected(error);
+    }
+
+    fs::path temporary = target;
+    temporary += ".tmp";
+    if (auto written = write_file_to_disk(temporary, bytes, access); !written)
+        return written;
+    if (auto renamed = rename_with_retries(temporary, target); !renamed)
+        return renamed;
+
+    // The new content is already whole on the disk and in place; flushing the
+    // folder only makes the rename itself survive a power cut. A file system
+    // that cannot flush a folder leaves the old or the new file, never an
+    // empty one, so its refusal is not worth failing a finished write over.
+    (void)flush_folder(folder.empty() ? fs::path(".") : folder);
+    return {};
+}

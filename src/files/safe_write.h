@@ -1,0 +1,36 @@
+// Replacing files without ever leaving a half-written one.
+//
+// write_file_safely writes the new content beside the target, under the
+// target's name followed by ".tmp", puts it on the disk, then renames it over
+// the target. Whatever happens, the target holds either its previous content
+// (or stays absent) or the whole new content; at worst the ".tmp" file stays
+// behind and is overwritten by the next write of the same target.
+//
+// Both calls block the calling thread, for about 2 s when the target stays
+// locked. One writer per target at a time: two concurrent writes of the same
+// target would share the temporary file.
+//
+// Errors are the system's own, unchanged; callers make the sentence, e.g.
+// "Écriture de " + path + ": " + os_error_text(error).
+#pragma once
+
+#include "platform/file_io.h"
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+// Creates every missing parent folder, then replaces `target` with `bytes`.
+// With FileAccess::OwnerOnly the new file, its temporary file included, is
+// readable by its owner alone from its creation on.
+[[nodiscard]] std::expected<void, std::error_code> write_file_safely(const std::filesystem::path& target,
+                                                                     std::string_view bytes,
+                                                                     FileAccess access = FileAccess::Default);
+
+// Renames `from` over `to` (an existing file at `to` is replaced), for files
+// and folders alike. A failure is retried after 200 ms, at most 10 times, as
+// another program may hold the target open for a moment; a missing source
+// fails at once. The error is the last attempt's.
+[[nodiscard]] std::expected<void, std::error_code> rename_with_retries(const std::filesystem::path& from,
+                                                                       const std::filesystem::path& to);

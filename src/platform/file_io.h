@@ -1,0 +1,32 @@
+// The file operations whose durability or error kinds differ between
+// systems. Errors are the system's own codes, unchanged; callers turn them
+// into sentences with os_error_text.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+// Who may read a file the program creates.
+enum class FileAccess : unsigned char {
+    Default,   // as the system's defaults allow
+    OwnerOnly, // its owner alone, from its creation on: for files that hold a secret
+};
+
+// Creates the file or truncates it, writes every byte and has the system put
+// the data on the disk before returning, so that a later rename can never
+// expose an empty or partial file after a power cut. On failure the file
+// may be left partly written. With OwnerOnly an existing file is replaced by
+// a new one, so that no one who opened the old one reads the new bytes.
+[[nodiscard]] std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path,
+                                                                      std::string_view bytes,
+                                                                      FileAccess access = FileAccess::Default);
+
+// Has the system put the folder's entries (a rename just made in it) on the
+// disk. Systems that keep folder metadata durable by themselves succeed.
+[[nodiscard]] std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder);
+
+// Whether the error says that a file or folder on the path does not exist,
+// the one kind of failure that waiting cannot mend.
+bool is_not_found_error(const std::error_code& error);

@@ -1,0 +1,92 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::error_code last_error()
+{
+    return {errno, std::system_category()};
+}
+
+// Owns one open descriptor.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+
+    // Closes now and reports the error, which on some file systems is the
+    // first news of a failed write.
+    std::expected<void, std::error_code> close()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return std::unexpected(last_error());
+        return {};
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path, std::string_view bytes,
+                                                        FileAccess access)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    mode_t mode = 0644;
+    if (access == FileAccess::OwnerOnly) {
+        // A fresh file, created 0600: an old one may be readable by others,
+        // or held open by them.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return std::unexpected(last_error());
+        flags |= O_EXCL;
+        mode = 0600;
+    }
+    Fd file(::open(path.c_str(), flags, mode));
+    if (file.get() < 0)
+        return std::unexpected(last_error());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(last_error());
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (::fsync(file.get()) != 0)
+        return std::unexpected(last_error());
+    return file.close();
+}
+
+std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder)
+{
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        return std::unexpected(last_error());
+    if (::fsync(dir.get()) != 0)
+        return std::unexpected(last_error());
+    return dir.close();
+}
+
+bool is_not_found_error(const std::error_code& error)
+{
+    if (error.category() != std::system_category() && error.category() != std::generic_category())
+        return false;
+    // ENOTDIR: a component of the path is a file, so the source cannot be there.
+    return error.value() == ENOENT || error.value() == ENOTDIR;
+}

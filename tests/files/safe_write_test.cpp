@@ -1,0 +1,127 @@
+#include "files/safe_write.h"
+
+#include "support/temp_folder.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+milliseconds since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+// A folder with a file in it: a file can never be renamed over it, not even
+// by root, so every attempt fails the way a locked target does.
+void make_blocking_folder(const fs::path& path)
+{
+    fs::create_directories(path);
+    write_file_text(path / "ancien", "old");
+}
+
+} // namespace
+
+TEST(SafeWrite, CreatesMissingParentsAndLeavesNoTemporaryFile)
+{
+    TempFolder temp;
+    const fs::path target = temp.path() / "x" / "y" / "z.json";
+    ASSERT_TRUE(write_file_safely(target, "first"));
+    EXPECT_EQ(read_file_text(target), "first");
+    ASSERT_TRUE(write_file_safely(target, std::string_view("sec\0nd", 6)));
+    EXPECT_EQ(read_file_text(target), std::string("sec\0nd", 6));
+    EXPECT_FALSE(fs::exists(temp.path() / "x" / "y" / "z.json.tmp"));
+}
+
+TEST(SafeWrite, OverwritesAStaleTemporaryFile)
+{
+    TempFolder temp;
+    const fs::path target = temp.path() / "z.json";
+    write_file_text(temp.path() / "z.json.tmp", std::string(10000, 'x'));
+    ASSERT_TRUE(write_file_safely(target, "new"));
+    EXPECT_EQ(read_file_text(target), "new");
+    EXPECT_FALSE(fs::exists(temp.path() / "z.json.tmp"));
+}
+
+TEST(SafeWrite, OwnerOnlyFilesAreNeverReadableByOthers)
+{
+    TempFolder temp;
+    const fs::path target = temp.path() / "secret.json";
+    write_file_text(target, "old");
+    fs::permissions(target, fs::perms::all);
+    // A stale temporary file readable by all must not pass its rights on.
+    write_file_text(temp.path() / "secret.json.tmp", "stale");
+    fs::permissions(temp.path() / "secret.json.tmp", fs::perms::all);
+
+    ASSERT_TRUE(write_file_safely(target, "new", FileAccess::OwnerOnly));
+    EXPECT_EQ(read_file_text(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST(SafeWrite, PersistentRenameFailureKeepsOldTargetAndNewTemporary)
+{
+    TempFolder temp;
+    const fs::path target = temp.path() / "z.json";
+    make_blocking_folder(target);
+
+    auto start = Clock::now();
+    auto written = write_file_safely(target, "new");
+    auto elapsed = since(start);
+
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::errc::is_a_directory) << written.error().message();
+    // 11 attempts with 10 waits of 200 ms.
+    EXPECT_GE(elapsed, milliseconds(2000));
+    EXPECT_LT(elapsed, milliseconds(3500));
+    EXPECT_EQ(read_file_text(temp.path() / "z.json.tmp"), "new");
+    EXPECT_EQ(read_file_text(target / "ancien"), "old");
+}
+
+TEST(SafeWrite, RenameSucceedsOnceTheTargetIsFreed)
+{
+    TempFolder temp;
+    const fs::path source = temp.path() / "source";
+    const fs::path target = temp.path() / "target";
+    write_file_text(source, "new");
+    make_blocking_folder(target);
+
+    std::thread release([&] {
+        std::this_thread::sleep_for(milliseconds(500));
+        fs::remove_all(target);
+    });
+    auto start = Clock::now();
+    auto renamed = rename_with_retries(source, target);
+    auto elapsed = since(start);
+    release.join();
+
+    ASSERT_TRUE(renamed) << renamed.error().message();
+    EXPECT_EQ(read_file_text(target), "new");
+    EXPECT_GE(elapsed, milliseconds(400));
+    EXPECT_LT(elapsed, milliseconds(1500));
+}
+
+TEST(SafeWrite, MissingSourceFailsWithoutWaiting)
+{
+    TempFolder temp;
+    write_file_text(temp.path() / "fichier", "x");
+    struct Case {
+        fs::path source;
+        std::errc expected;
+    };
+    const Case cases[] = {
+        {temp.path() / "disparu.tmp", std::errc::no_such_file_or_directory},
+        {temp.path() / "fichier" / "disparu.tmp", std::errc::not_a_directory},
+    };
+    for (const Case& c : cases) {
+        auto start = Clock::now();
+        auto renamed = rename_with_retries(c.source, temp.path() / "cible");
+        EXPECT_LT(since(start), milliseconds(150)) << c.source;
+        ASSERT_FALSE(renamed);
+        EXPECT_EQ(renamed.error(), c.expected) << c.source;
+    }
+}
