@@ -1,0 +1,47 @@
+// Session names and the folders recordings are filed in.
+//
+//   fs::path folder = day_folder(recordings_dir);            // <dir>/2025-03-14
+//   fs::create_directories(folder);                          // the caller's job
+//   std::string name = unique_session_name(folder, sanitize_file_name(typed));
+//
+// OBS names the video after the session name and the session file carries it,
+// so the name must be a valid file name on every system the recordings may be
+// copied to, Windows included. None of these functions creates anything.
+// Any thread may call them; they share no state.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The name a typed text gives as a file name: forbidden and control
+// characters become spaces, white space runs become one space, at most 80
+// characters (code points) are kept, spaces and dots go from both ends, and
+// names Windows reserves for devices (CON, NUL, COM1...) are refused.
+// Never empty: a name with nothing usable left gives "formation". Bytes that
+// are not UTF-8 are read as U+FFFD, so the result is always valid UTF-8.
+std::string sanitize_file_name(std::string_view text);
+
+// How many names `unique_session_name` tests before it gives up numbering.
+inline constexpr int session_name_max_tries = 1000;
+
+// `name` when no video ("mp4", "mkv") or session file of that name is in
+// `folder`, otherwise the first free "name (2)", "name (3)"... A path that
+// cannot be examined counts as free. The name itself is the first try; after
+// `max_tries` taken names the result is the name followed by the local date
+// and time ("name 2025-03-14 09-05-00"), not tested again: the numbers run
+// out only in a folder that answers "taken" to every name, or after a
+// thousand recordings of one name in a day, which never start in the same
+// second.
+std::string unique_session_name(const std::filesystem::path& folder, const std::string& name,
+                                int max_tries = session_name_max_tries);
+
+// `folder` joined with today's local date as "YYYY-MM-DD", read at each
+// call: a recording is filed under the day its start began.
+std::filesystem::path day_folder(const std::filesystem::path& folder);
+
+// The folder sound tests record into: "vardelis-essai" in the system's
+// temporary folder. Fails only when the system names no usable temporary
+// folder.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> sound_test_folder();
