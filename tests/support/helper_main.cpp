@@ -2,6 +2,8 @@
 //   helper sleep MS            sleeps, then exits 0
 //   helper ignore-term MS      ignores SIGTERM, sleeps, exits 0
 //   helper write-forever       writes lines to stdout until it fails (exit 3 on EPIPE)
+//   helper bad-line-then-forever  writes "avant", a line holding byte 0xFF, then as write-forever
+//   helper long-line N         writes N bytes 'x' and no line feed
 //   helper exit N              exits with code N
 #include <csignal>
 #include <cstdio>
@@ -26,11 +28,27 @@ int main(int argc, char** argv)
     }
     if (mode == "exit" && argc > 2)
         return std::atoi(argv[2]);
-    if (mode == "write-forever") {
+    if (mode == "write-forever" || mode == "bad-line-then-forever") {
+        if (mode == "bad-line-then-forever") {
+            const char start[] = "avant\n\xff\n";
+            if (write(1, start, sizeof start - 1) < 0)
+                return 3;
+        }
         const char line[] = "progress = 10%\n";
         for (int i = 0; i < 200000; ++i) {
             if (write(1, line, sizeof line - 1) < 0)
                 return 3;
+        }
+        return 0;
+    }
+    if (mode == "long-line" && argc > 2) {
+        std::string bytes(static_cast<std::size_t>(std::atol(argv[2])), 'x');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t count = write(1, bytes.data() + done, bytes.size() - done);
+            if (count < 0)
+                return 3;
+            done += static_cast<std::size_t>(count);
         }
         return 0;
     }
