@@ -9,4 +9,4 @@
 // The bytes an unprivileged user may still write on the volume that holds
 // `path`, which must exist. A failed query is an error, never 0, so that a
 // missing measure cannot pass for a full disk.
-[[nodiscard]] std::expected<uint64_t, std::string> free_disk_bytes(const std::filesystem::path& path);
+[[nodiscard]] std::expected<uint64_t, std::string> volume_free_bytes(const std::filesystem::path& path);

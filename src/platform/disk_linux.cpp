@@ -6,7 +6,7 @@
 #include <limits>
 #include <sys/statvfs.h>
 
-std::expected<uint64_t, std::string> free_disk_bytes(const std::filesystem::path& path)
+std::expected<uint64_t, std::string> volume_free_bytes(const std::filesystem::path& path)
 {
     struct statvfs stats {};
     if (statvfs(path.c_str(), &stats) != 0)
