@@ -1,10 +1,10 @@
 #include "obs/encoder.h"
 
+#include "files/read_file.h"
 #include "obs/obs_settings.h"
 #include "text/utf8.h"
 
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -74,11 +74,8 @@ std::optional<std::string> read_newest_obs_log(const fs::path& obs_exe)
     if (!newest)
         return std::nullopt;
 
-    std::ifstream file(*newest, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !is_valid_utf8(text))
+    std::optional<std::string> text = read_whole_file(*newest);
+    if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     return text;
 }

@@ -1,12 +1,11 @@
 #include "obs/obs_settings.h"
 
+#include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/os_error.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -181,12 +180,10 @@ std::expected<void, std::string> write_obs_config(const fs::path& obs_root, cons
 std::optional<std::string> read_ws_password(const fs::path& obs_root)
 {
     const fs::path file = obs_settings_dir(obs_root) / "plugin_config" / "obs-websocket" / "config.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::optional<std::string> read = read_whole_file(file);
+    if (!read)
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    const std::string& text = *read;
 
     // Editors on Windows like to add a byte-order mark, some more than once.
     constexpr std::string_view BOM = "\xEF\xBB\xBF";

@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/file_io.h"
 #include "platform/os_error.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -78,26 +78,6 @@ const JsonRecordType<SessionRecord> session_type{
 std::string write_error_text(const fs::path& file, const std::error_code& error)
 {
     return "Écriture de " + file.string() + ": " + os_error_text(error);
-}
-
-std::optional<std::string> read_whole_file(const fs::path& file)
-{
-    // The stream buffer throws when the read itself fails (a folder opens
-    // fine but cannot be read), whatever the stream's exception mask says.
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes;
-        char block[4096];
-        while (in.read(block, sizeof block) || in.gcount() > 0)
-            bytes.append(block, static_cast<size_t>(in.gcount()));
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 std::optional<SessionRecord> session_of_bytes(std::string_view bytes)

@@ -1,5 +1,6 @@
 #include "settings/config.h"
 
+#include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/os_error.h"
 
@@ -7,8 +8,6 @@
 #include <bitset>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <type_traits>
@@ -300,17 +299,6 @@ std::expected<std::string, std::string> serialize_config(const Config& config)
     }
     out += "\n}";
     return out;
-}
-
-std::optional<std::string> read_whole_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace
