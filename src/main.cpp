@@ -1,6 +1,7 @@
 // Morvela's entry point: the window, or the headless OBS installation when
 // any argument is exactly "--installer-obs".
 #include "app/app.h"
+#include "app/installer_mode.h"
 #include "app/png_image.h"
 #include "app/resources.h"
 #include "app/window.h"
@@ -20,10 +21,8 @@ std::unique_ptr<App> create_app(const CreationContext& context)
 int main(int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--installer-obs") {
-            // FIXME: the OBS installation mode comes with the OBS installer.
-            return 1;
-        }
+        if (std::string_view(argv[i]) == "--installer-obs")
+            return run_obs_installer_mode();
     }
 
     WindowOptions options;

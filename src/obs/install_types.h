@@ -1,0 +1,83 @@
+// The records an OBS installation passes around: its result, its progress
+// messages and what tests may change about it.
+#pragma once
+
+#include "platform/obs_install.h"
+#include "tools/download.h"
+#include "tools/http.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+// The result of a successful installation.
+struct ObsInstallOutcome {
+    std::string version;    // the copy's folder name under <data>/obs, e.g. "31.1.2"
+    bool installed = false; // false: that version was already there and nothing was done
+
+    bool operator==(const ObsInstallOutcome&) const = default;
+};
+
+// One message of an installation, in this order: Started; Progress, any
+// number; Extracting, at most one, once the download is verified; then Done
+// or Failed; Finished last.
+struct ObsInstallEvent {
+    struct Started {
+        bool operator==(const Started&) const = default;
+    };
+    struct Progress {
+        DownloadProgress progress; // label = the version
+        bool operator==(const Progress&) const = default;
+    };
+    struct Extracting {
+        std::string version;
+        bool operator==(const Extracting&) const = default;
+    };
+    struct Done {
+        ObsInstallOutcome outcome;
+        bool operator==(const Done&) const = default;
+    };
+    struct Failed {
+        std::string text; // ready to show
+        bool operator==(const Failed&) const = default;
+    };
+    struct Finished {
+        bool operator==(const Finished&) const = default;
+    };
+
+    std::variant<Started, Progress, Extracting, Done, Failed, Finished> value;
+
+    template <typename Variant>
+    bool is() const
+    {
+        return std::holds_alternative<Variant>(value);
+    }
+    bool operator==(const ObsInstallEvent&) const = default;
+};
+
+// Where an installation reports its Progress and Extracting messages, on
+// the installing thread, between two steps. It may throw to abandon the
+// installation where it stands (the worker does when nobody listens).
+using ObsInstallSink = std::function<void(ObsInstallEvent)>;
+
+// The guards of the archive extraction.
+struct ExtractionLimits {
+    uint64_t entry_bytes = 1ull << 30; // an entry reaching this size is refused (1 GiB)
+    uint64_t total_bytes = 3ull << 30; // a total above this is refused (3 GiB)
+};
+
+// What an installation depends on beyond the data folder. Production uses
+// the defaults; tests point the addresses at a local server and shrink the
+// limits.
+struct ObsInstallSetup {
+    ObsCopySource source = native_obs_copy_source();
+    ServiceAddresses addresses;
+    ExtractionLimits limits;
+    uint64_t download_cap_bytes = DOWNLOAD_CAP_BYTES; // when the release announces no size
+    // StandardInstallation: the executable to copy; none: the system's own
+    // (standard_obs_executable).
+    std::optional<std::filesystem::path> system_obs;
+};

@@ -1,0 +1,245 @@
+#include "tools/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr long MAX_REDIRECTS = 10;
+constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
+
+void initialise_curl_once()
+{
+    static std::once_flag once;
+    // Never paired with curl_global_cleanup: a detached worker may still be
+    // inside libcurl while the program ends.
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The French description of a failed transfer, with libcurl's own detail
+// (host, port, certificate problem) in parentheses.
+std::string transport_error_text(CURLcode code, const char* detail)
+{
+    std::string text;
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        text = "adresse refusée : seules les adresses https:// sont suivies";
+        break;
+    case CURLE_URL_MALFORMAT:
+        text = "adresse invalide";
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        text = "serveur introuvable";
+        break;
+    case CURLE_COULDNT_CONNECT:
+        text = "connexion au serveur impossible";
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        text = "le serveur ne répond pas à temps";
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        text = "trop de redirections";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        text = "connexion sécurisée impossible";
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        text = "connexion interrompue";
+        break;
+    case CURLE_OUT_OF_MEMORY:
+        text = "mémoire insuffisante";
+        break;
+    default:
+        text = "échec de la requête";
+        break;
+    }
+    std::string extra = (detail != nullptr && detail[0] != '\0') ? detail : curl_easy_strerror(code);
+    while (!extra.empty() && (extra.back() == '\n' || extra.back() == ' '))
+        extra.pop_back();
+    return text + " (" + extra + ")";
+}
+
+// Shared between http_get and libcurl's callback for one transfer.
+struct Transfer {
+    CURL* easy = nullptr;
+    const HttpBodyHandler* handler = nullptr;
+    bool started = false;
+    std::optional<std::string> refusal;  // the handler's text, once it refused
+    std::exception_ptr exception;        // a handler's exception, rethrown after the transfer
+
+    std::expected<void, std::string> start()
+    {
+        started = true;
+        HttpResponseStart info;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &info.status);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            info.content_length = static_cast<uint64_t>(length);
+        if (handler->on_start)
+            return handler->on_start(info);
+        return {};
+    }
+};
+
+size_t receive_body(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    // Nothing may unwind through libcurl: an exception is kept and rethrown
+    // once curl_easy_perform has returned.
+    try {
+        if (!transfer->started) {
+            if (auto started = transfer->start(); !started) {
+                transfer->refusal = started.error();
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+        if (transfer->handler->on_data) {
+            if (auto taken = transfer->handler->on_data(std::string_view(data, bytes)); !taken) {
+                transfer->refusal = taken.error();
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+    } catch (...) {
+        transfer->exception = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return bytes;
+}
+
+} // namespace
+
+HttpRequest github_accept_header(HttpRequest request)
+{
+    std::erase_if(request.headers, [](const auto& header) { return same_name(header.first, "Accept"); });
+    request.headers.emplace_back("Accept", "application/vnd.github+json");
+    return request;
+}
+
+std::expected<void, HttpError> http_get(const HttpClientSettings& client, const HttpRequest& request,
+                                        const HttpBodyHandler& handler)
+{
+    initialise_curl_once();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        throw std::bad_alloc();
+
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    for (const auto& [name, value] : request.headers) {
+        std::string line = name + ": " + value;
+        curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+        if (appended == nullptr)
+            throw std::bad_alloc();
+        (void)headers.release();
+        headers.reset(appended);
+    }
+
+    char detail[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    transfer.easy = easy.get();
+    transfer.handler = &handler;
+
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (client.ca_file)
+        curl_easy_setopt(e, CURLOPT_CAINFO, client.ca_file->c_str());
+    if (!client.user_agent.empty())
+        curl_easy_setopt(e, CURLOPT_USERAGENT, client.user_agent.c_str());
+    if (headers)
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.connect_limit.count() * 1000));
+    if (client.overall_limit)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(client.overall_limit->count() * 1000));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(client.stall_limit.count()));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode code = curl_easy_perform(e);
+    if (transfer.exception)
+        std::rethrow_exception(transfer.exception);
+
+    HttpError error;
+    if (code == CURLE_OK && !transfer.started) {
+        // An empty body: the handler still learns that the answer began.
+        if (auto started = transfer.start(); !started)
+            transfer.refusal = started.error();
+    }
+    error.body_started = transfer.started;
+    if (transfer.refusal) {
+        error.kind = HttpErrorKind::Body;
+        error.text = *transfer.refusal;
+        return std::unexpected(std::move(error));
+    }
+    if (code == CURLE_OK)
+        return {};
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        error.kind = HttpErrorKind::Status;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &error.status);
+        error.text = "HTTP " + std::to_string(error.status);
+        return std::unexpected(std::move(error));
+    }
+    error.kind = HttpErrorKind::Transport;
+    error.text = transport_error_text(code, detail);
+    return std::unexpected(std::move(error));
+}
+
+std::expected<std::string, HttpError> http_get_text(const HttpClientSettings& client, const HttpRequest& request,
+                                                    uint64_t max_bytes)
+{
+    std::string body;
+    HttpBodyHandler handler;
+    handler.on_data = [&](std::string_view bytes) -> std::expected<void, std::string> {
+        if (bytes.size() > max_bytes - body.size())
+            return std::unexpected("réponse de plus de " + std::to_string(max_bytes) + " octets");
+        body.append(bytes);
+        return {};
+    };
+    if (auto got = http_get(client, request, handler); !got)
+        return std::unexpected(std::move(got.error()));
+    return body;
+}

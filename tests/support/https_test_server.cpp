@@ -1,0 +1,199 @@
+#include "support/https_test_server.h"
+
+// The package's build flags (pkg-config) switch its OpenSSL support on.
+#include <httplib.h>
+
+#include "platform/process.h"
+#include "support/temp_folder.h"
+
+#include <arpa/inet.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void run_openssl(const std::vector<std::string>& args)
+{
+    SpawnOptions options;
+    options.stdout_target = OutputTarget::Null;
+    options.stderr_target = OutputTarget::Null;
+    auto child = spawn_process("openssl", args, options);
+    if (!child)
+        throw std::runtime_error(child.error());
+    if (int code = child->wait(); code != 0)
+        throw std::runtime_error("openssl " + args.front() + " failed with code " + std::to_string(code));
+}
+
+// The authority and the server's certificate, for 127.0.0.1 and localhost.
+struct TestAuthority {
+    TempFolder folder;
+    fs::path ca_pem, server_pem, server_key;
+
+    TestAuthority()
+    {
+        const fs::path dir = folder.path();
+        ca_pem = dir / "ca.pem";
+        server_pem = dir / "server.pem";
+        server_key = dir / "server.key";
+        write_file_text(dir / "ca.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\nCN=Morvela Test CA\n"
+                                        "[ext]\nbasicConstraints=critical,CA:TRUE\n"
+                                        "keyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\n");
+        write_file_text(dir / "server.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\nCN=127.0.0.1\n");
+        write_file_text(dir / "server_ext.cnf", "[ext]\nbasicConstraints=CA:FALSE\n"
+                                                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                                                "extendedKeyUsage=serverAuth\n"
+                                                "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        run_openssl({"req", "-x509", "-config", (dir / "ca.cnf").string(), "-extensions", "ext", "-newkey", "ec",
+                     "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", (dir / "ca.key").string(),
+                     "-out", ca_pem.string(), "-days", "2"});
+        run_openssl({"req", "-new", "-config", (dir / "server.cnf").string(), "-newkey", "ec", "-pkeyopt",
+                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", server_key.string(), "-out",
+                     (dir / "server.csr").string()});
+        run_openssl({"x509", "-req", "-in", (dir / "server.csr").string(), "-CA", ca_pem.string(), "-CAkey",
+                     (dir / "ca.key").string(), "-set_serial", "2", "-out", server_pem.string(), "-days", "2",
+                     "-extfile", (dir / "server_ext.cnf").string(), "-extensions", "ext"});
+    }
+};
+
+const TestAuthority& authority()
+{
+    static const TestAuthority instance;
+    return instance;
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (same_name(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+struct HttpsTestServer::State {
+    httplib::SSLServer server{authority().server_pem.c_str(), authority().server_key.c_str()};
+    int port = 0;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::map<std::string, TestResponse> answers;
+    std::vector<RecordedRequest> requests;
+};
+
+HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
+{
+    if (!state_->server.is_valid())
+        throw std::runtime_error("the test HTTPS server cannot load its certificate");
+    State* state = state_.get();
+    state->server.Get(".*", [state](const httplib::Request& request, httplib::Response& response) {
+        TestResponse answer;
+        {
+            std::lock_guard lock(state->mutex);
+            RecordedRequest recorded{request.path, {}};
+            for (const auto& [name, value] : request.headers)
+                recorded.headers.emplace(name, value);
+            state->requests.push_back(std::move(recorded));
+            auto found = state->answers.find(request.path);
+            if (found == state->answers.end()) {
+                response.status = 404;
+                response.set_content("not found", "text/plain");
+                return;
+            }
+            answer = found->second;
+        }
+        response.status = answer.status;
+        for (const auto& [name, value] : answer.headers)
+            response.set_header(name.c_str(), value);
+        auto body = std::make_shared<std::string>(std::move(answer.body));
+        size_t piece = std::max<size_t>(answer.piece_bytes, 1);
+        if (answer.chunked) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [body, piece](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+                });
+        } else if (!body->empty()) {
+            response.set_content_provider(body->size(), "application/octet-stream",
+                                          [body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return sink.write(body->data() + offset, std::min(piece, length));
+                                          });
+        }
+    });
+    state->port = state->server.bind_to_any_port("127.0.0.1");
+    if (state->port <= 0)
+        throw std::runtime_error("the test HTTPS server cannot bind");
+    state->thread = std::thread([state] { state->server.listen_after_bind(); });
+    while (!state->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpsTestServer::~HttpsTestServer()
+{
+    state_->server.stop();
+    state_->thread.join();
+}
+
+std::string HttpsTestServer::base_url() const
+{
+    return "https://127.0.0.1:" + std::to_string(state_->port);
+}
+
+int HttpsTestServer::port() const
+{
+    return state_->port;
+}
+
+const fs::path& HttpsTestServer::ca_file()
+{
+    return authority().ca_pem;
+}
+
+void HttpsTestServer::answer(const std::string& path, TestResponse response)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->answers[path] = std::move(response);
+}
+
+std::vector<RecordedRequest> HttpsTestServer::requests() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+size_t HttpsTestServer::count(const std::string& path) const
+{
+    std::lock_guard lock(state_->mutex);
+    return static_cast<size_t>(std::count_if(state_->requests.begin(), state_->requests.end(),
+                                             [&](const RecordedRequest& r) { return r.path == path; }));
+}
+
+int closed_loopback_port()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no loopback port");
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
