@@ -1,0 +1,69 @@
+// The recording loop: where the worker stays while OBS records, whether the
+// recording was started (start.h) or taken over after a restart (resume.h).
+//
+//     auto ended = recording_loop(std::move(run), commands, sink, options);
+//     if (!ended) return std::unexpected(ended.error()); // the worker sends Failed
+//
+// Each pass takes at most one command without waiting (Stop, markers), reads
+// OBS's events for options.limits.pump and forwards the levels; every
+// status_tick it asks OBS for the record status, checks the recording's
+// health and sends Status. It ends by the stop sequence (Stop, the window
+// gone, or a sound test's length reached), or when OBS lost the recording.
+//
+// Runs on the worker thread only.
+#pragma once
+
+#include "obs/profile.h"
+#include "obs/ws.h"
+#include "recorder/recorder.h"
+#include "session/session.h"
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Everything one run of the loop owns.
+struct RecordingRun {
+    ObsClient client;                    // connected and identified
+    SessionRecord record;                // rewritten after markers and at the end
+    std::filesystem::path folder;        // the session folder: the video's, and the disk watched
+    std::filesystem::path session_file;  // where the record is rewritten
+    std::filesystem::path obs_exe;       // for closing OBS
+    std::string ws_password;             // for reconnecting after a failed status request
+    Quality quality = Quality::Standard; // the data rate of the health rules
+    std::optional<std::chrono::milliseconds> max_duration; // a sound test's length
+};
+
+// Runs until the recording ends. Success after a normal stop (Finished has
+// been sent); otherwise the text for Failed. The connection is closed in
+// every case when it returns.
+//
+// Endings:
+// - the stop sequence: Stopping, "StopRecord" and OBS's confirmation, then
+//   OBS closed; the session finished (or interrupted when the stop failed),
+//   the markers file beside the video, Finished;
+// - a status request that fails even after reconnecting: the session
+//   interrupted, OBS left running ("… L'enregistrement continue peut-être
+//   dans OBS.");
+// - OBS not recording at three ticks in a row: the session interrupted and
+//   OBS closed, so that it does not sit hidden and refuse the next start.
+[[nodiscard]] std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<RecorderCommand>& commands,
+                                                              const RecorderEventSink& sink,
+                                                              const RecorderOptions& options);
+
+// Takes every event queued in the client and gives the highest level of each
+// of the three inputs among the volume meters; other events are discarded.
+InputLevels read_input_levels(ObsClient& client);
+
+// Connects to OBS on 127.0.0.1:port, retrying every limits.connect_retry_pause
+// while the connection itself is refused (OBS still starting) until `limit`
+// has passed; any other failure (a refused password...) is given at once.
+[[nodiscard]] std::expected<ObsClient, ObsError> connect_obs_with_retry(const std::string& password,
+                                                                        std::chrono::milliseconds limit,
+                                                                        const RecorderOptions& options);
+
+// The session's quality from its stored word: "economique", "haute", and
+// standard for anything else.
+Quality quality_from_word(std::string_view word);

@@ -1,0 +1,261 @@
+// The recording worker with the real OBS Studio of the system (a copy of its
+// executable laid out as the program's own OBS copy), under the display the
+// real tests run on, with a PulseAudio daemon of the test's own playing tones
+// so that the level meters move. About 20 s per test.
+#include "recorder/recorder.h"
+
+#include "obs/process.h"
+#include "platform/obs_install.h"
+#include "recorder/resume.h"
+#include "recorder/start.h"
+#include "session/listing.h"
+#include "session/names.h"
+#include "support/pulseaudio_daemon.h"
+#include "support/recorder_events.h"
+#include "support/scoped_env.h"
+#include "support/scripted_obs_server.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using Outline = std::vector<std::string>;
+
+namespace {
+
+constexpr const char* child_folder_variable = "MORVELA_RECORDER_ITEST_FOLDER";
+constexpr const char* child_port_variable = "MORVELA_RECORDER_ITEST_PORT";
+
+fs::path obs_copy_exe(const fs::path& folder)
+{
+    return folder / "obs" / "bin" / "64bit" / std::string(obs_executable_file_name());
+}
+
+// The program's OBS copy: the system's executable in the copy's layout.
+void make_obs_copy(const fs::path& folder)
+{
+    const fs::path exe = obs_copy_exe(folder);
+    fs::create_directories(exe.parent_path());
+    fs::copy_file("/usr/bin/obs", exe, fs::copy_options::overwrite_existing);
+    write_file_text(folder / "obs" / "portable_mode.txt", "");
+}
+
+StartRequest start_request(const fs::path& folder, const std::string& name)
+{
+    StartRequest request;
+    request.obs_exe = obs_copy_exe(folder);
+    request.session_name = name;
+    request.recordings_dir = folder / "Enregistrements";
+    request.quality = 0; // 1280 x 720 at 15 fps: what a software renderer keeps up with
+    request.visio = 0;
+    return request;
+}
+
+// The codec types of the file's streams, one a line ("video", "audio"...).
+std::string stream_types(const fs::path& video, const fs::path& scratch)
+{
+    const fs::path out = scratch / "ffprobe.txt";
+    std::string command = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + video.string() +
+                          "' > '" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "ffprobe failed: " + read_file_text(out);
+    return read_file_text(out);
+}
+
+class RecorderRealObs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
+        if (!fs::exists("/usr/bin/obs") || !program_in_path("pulseaudio") || !program_in_path("pactl") ||
+            !program_in_path("ffprobe"))
+            GTEST_SKIP() << "OBS Studio, PulseAudio and FFmpeg are needed";
+
+        // The computer's sound: a 440 Hz tone into the default output. The
+        // microphone: an 880 Hz tone into another sink, whose monitor is the
+        // default input.
+        auto started = PulseAudioDaemon::start(folder.path() / "pulse",
+                                               {"module-null-sink sink_name=speakers",
+                                                "module-null-sink sink_name=micsink",
+                                                "module-sine sink=speakers frequency=440",
+                                                "module-sine sink=micsink frequency=880"});
+        ASSERT_TRUE(started) << started.error();
+        pulse = std::move(*started);
+        ASSERT_EQ(pulse->run({"pactl", "set-default-sink", "speakers"}), 0);
+        ASSERT_EQ(pulse->run({"pactl", "set-default-source", "micsink.monitor"}), 0);
+
+        fs::create_directories(folder.path() / "tmp");
+        env.set("TMPDIR", (folder.path() / "tmp").string());
+        env.set("LIBGL_ALWAYS_SOFTWARE", "1");
+        make_obs_copy(folder.path());
+        options.obs_port = free_local_port();
+    }
+
+    void TearDown() override
+    {
+        if (recorder) {
+            EXPECT_TRUE(finish_recorder(*recorder, recorder_exit_bound(options.limits)));
+        }
+        // No OBS outlives a test, whatever happened.
+        if (fs::exists(obs_copy_exe(folder.path()))) {
+            EXPECT_NE(close_obs(obs_copy_exe(folder.path()), 15s), ObsCloseOutcome::Killed);
+        }
+    }
+
+    TempFolder folder;
+    ScopedEnv env;
+    std::unique_ptr<PulseAudioDaemon> pulse;
+    RecorderOptions options;
+    std::optional<RecorderHandle> recorder;
+};
+
+} // namespace
+
+TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
+{
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    StartRequest request = start_request(folder.path(), "ignoré");
+    request.sound_test = true;
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::Start{request}}));
+
+    std::vector<RecorderEvent> events;
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        << (events.empty() ? "no event" : describe_recorder_event(events.back()));
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerMoment{}}));
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerGuest{}}));
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 180s);
+    events.insert(events.end(), rest.begin(), rest.end());
+
+    Outline outline = event_outline(events);
+    std::erase(outline, "Status");
+    EXPECT_EQ(outline, (Outline{"Progress Préparation des réglages…", "Warning " + meeting_not_open_notice("Zoom"),
+                                "Progress Vérification de la carte graphique…", "Progress Lancement d'OBS…",
+                                "MarkerAdded 1 moment", "MarkerAdded 1 guest", "Stopping", "Finished"}));
+    ASSERT_TRUE(events.back().is<RecorderEvent::Finished>()) << describe_recorder_event(events.back());
+
+    // The tones reach the computer's sound and the microphone meters.
+    float loudest_desktop = -200.0f;
+    float loudest_mic = -200.0f;
+    milliseconds last_elapsed{0};
+    for (const RecorderEvent& event : events) {
+        if (const auto* levels = event.get<RecorderEvent::Levels>()) {
+            loudest_desktop = std::max(loudest_desktop, levels->levels.desktop.value_or(-200.0f));
+            loudest_mic = std::max(loudest_mic, levels->levels.mic.value_or(-200.0f));
+        }
+        if (const auto* status = event.get<RecorderEvent::Status>())
+            last_elapsed = status->status.elapsed;
+    }
+    EXPECT_GT(loudest_desktop, -40.0f);
+    EXPECT_GT(loudest_mic, -40.0f);
+    EXPECT_GE(last_elapsed, 10s);
+
+    const fs::path tests = day_folder(folder.path() / "tmp" / "vardelis-essai");
+    const fs::path video = events.back().get<RecorderEvent::Finished>()->video;
+    EXPECT_EQ(video.parent_path(), tests);
+    EXPECT_EQ(video.stem(), "essai du son");
+    EXPECT_EQ(stream_types(video, folder.path()), "video\naudio\naudio\naudio\n");
+
+    auto record = read_session_file(tests / "essai du son.session.json");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, SessionState::Finished);
+    EXPECT_EQ(record->file, video.filename().string());
+    ASSERT_EQ(record->markers.size(), 2u);
+    const std::string markers = read_file_text(markers_file_path(video));
+    EXPECT_NE(markers.find("Moment important;"), std::string::npos) << markers;
+    EXPECT_NE(markers.find("Nouvel intervenant;"), std::string::npos) << markers;
+    EXPECT_FALSE(find_obs_process(obs_copy_exe(folder.path()))) << "OBS was not closed";
+}
+
+// Stands in for a run of the program that dies while OBS records: run only as
+// the child of ResumeTakesOverTheRecordingLeftRunning.
+TEST(RecorderRealObsChild, DISABLED_StartsARecordingAndDies)
+{
+    const char* folder = std::getenv(child_folder_variable);
+    const char* port = std::getenv(child_port_variable);
+    if (!folder || !port)
+        GTEST_SKIP() << "only run by ResumeTakesOverTheRecordingLeftRunning";
+    RecorderOptions options;
+    options.obs_port = static_cast<uint16_t>(std::atoi(port));
+    RecorderHandle recorder = spawn_recorder(RepaintHandle(), options);
+    (void)recorder.commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder, "Réunion reprise")}});
+    std::vector<RecorderEvent> events;
+    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder.events, 120s, events))
+        if (status->status.elapsed >= 2s)
+            std::_Exit(0); // no stop, no clean-up: OBS records on
+    std::_Exit(events.empty() ? 2 : 3);
+}
+
+TEST_F(RecorderRealObs, ResumeTakesOverTheRecordingLeftRunning)
+{
+    const fs::path obs_exe = obs_copy_exe(folder.path());
+    const fs::path recordings = folder.path() / "Enregistrements";
+    env.set(child_folder_variable, folder.path().string());
+    env.set(child_port_variable, std::to_string(options.obs_port));
+    std::string filter = "--gtest_filter=RecorderRealObsChild.DISABLED_StartsARecordingAndDies";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 150s;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the first run did not start its recording";
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "first run status " << status;
+    ASSERT_TRUE(find_obs_process(obs_exe)) << "OBS did not outlive the first run";
+    std::vector<ListedSession> left = list_recording_sessions(recordings);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].record.name, "Réunion reprise");
+
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::Resume{obs_exe, recordings}}));
+    std::vector<RecorderEvent> events;
+    auto first = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 60s, events);
+    ASSERT_TRUE(first) << (events.empty() ? "no event" : describe_recorder_event(events.back()));
+    EXPECT_EQ(describe_recorder_event(events.front()), "Progress Reprise de l'enregistrement en cours…");
+    // OBS's own time, counted from the real start of the recording.
+    EXPECT_GE(first->status.elapsed, 2s);
+    // A marker after the loop's first tick carries OBS's time too.
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerMoment{}}));
+    auto marker = wait_for_recorder_event<RecorderEvent::MarkerAdded>(recorder->events, 10s, events);
+    ASSERT_TRUE(marker);
+    EXPECT_GE(marker->elapsed, first->status.elapsed);
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::Stop{}}));
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 180s);
+    events.insert(events.end(), rest.begin(), rest.end());
+    for (const RecorderEvent& event : events)
+        EXPECT_FALSE(event.is<RecorderEvent::Warning>()) << "the resume notice is not sent to the window";
+    ASSERT_TRUE(events.back().is<RecorderEvent::Finished>()) << describe_recorder_event(events.back());
+
+    const fs::path video = events.back().get<RecorderEvent::Finished>()->video;
+    EXPECT_EQ(video.parent_path(), day_folder(recordings));
+    EXPECT_EQ(stream_types(video, folder.path()), "video\naudio\naudio\naudio\n");
+    auto record = read_session_file(day_folder(recordings) / "Réunion reprise.session.json");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, SessionState::Finished);
+    EXPECT_EQ(record->file, video.filename().string());
+    ASSERT_FALSE(record->warnings.empty());
+    EXPECT_EQ(record->warnings.back(), resume_notice);
+    ASSERT_EQ(record->markers.size(), 1u);
+    EXPECT_EQ(milliseconds(record->markers[0].at_ms), marker->elapsed);
+    EXPECT_FALSE(find_obs_process(obs_exe)) << "OBS was not closed";
+}
