@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
-App::App(const CreationContext& context) : repaint_(context.repaint) {}
+#include <cstdlib>
+
+App::App(const CreationContext& context) : repaint_(context.repaint), recorder_(spawn_recorder(context.repaint)) {}
 
 std::unique_ptr<App> App::create(const CreationContext& context)
 {
@@ -21,4 +23,12 @@ void App::update()
     ImGui::End();
 }
 
-void App::on_exit() {}
+void App::on_exit()
+{
+    // Dropping the command channel stops a running recording; the process
+    // must not end before OBS has confirmed the stop and the session file
+    // says "finished". If the worker is still stuck past every limit of the
+    // stop sequence, end without running static destructors beside it.
+    if (!finish_recorder(recorder_, recorder_exit_bound(RecorderLimits{})))
+        std::quick_exit(0);
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/window.h"
+#include "recorder/recorder.h"
 
 #include <chrono>
 #include <memory>
@@ -25,5 +26,6 @@ private:
     explicit App(const CreationContext& context);
 
     RepaintHandle repaint_;
+    RecorderHandle recorder_; // the one recording worker, for the whole run
     std::chrono::milliseconds repaint_delay_{2000};
 };

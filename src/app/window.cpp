@@ -78,6 +78,8 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+    // Shown only once its limits and icon are set, so it never appears half made.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window =
         glfwCreateWindow(options.inner_width_px, options.inner_height_px, options.title.c_str(), nullptr, nullptr);
     if (!window)
@@ -89,6 +91,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
                        const_cast<unsigned char*>(options.icon->pixels.data())};
         glfwSetWindowIcon(window, 1, &icon);
     }
+    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
@@ -128,6 +131,9 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         glfwWaitEventsTimeout(static_cast<double>(app->repaint_delay().count()) / 1000.0);
     }
 
+    // The exit work may wait for a recording to stop; the window goes away
+    // first rather than sitting there frozen.
+    glfwHideWindow(window);
     app->on_exit();
     {
         std::lock_guard lock(g_repaint_mutex);

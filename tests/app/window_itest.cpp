@@ -20,7 +20,28 @@ extern char** environ;
 
 namespace {
 
-std::optional<Window> find_window_by_title(Display* display, Window parent, const std::string& title)
+std::optional<long> window_pid(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) != Success)
+        return std::nullopt;
+    std::optional<long> pid;
+    if (data && items == 1)
+        pid = reinterpret_cast<long*>(data)[0];
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The shown window with this title that belongs to this process: another
+// program (or an earlier run) on the same display must not be taken for it.
+std::optional<Window> find_program_window(Display* display, Window parent, const std::string& title, pid_t pid)
 {
     Window root = 0;
     Window parent_out = 0;
@@ -32,17 +53,32 @@ std::optional<Window> find_window_by_title(Display* display, Window parent, cons
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (title == name)
+            XWindowAttributes attributes{};
+            if (title == name && window_pid(display, children[i]) == pid &&
+                XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
                 found = children[i];
             XFree(name);
         }
         if (!found)
-            found = find_window_by_title(display, children[i], title);
+            found = find_program_window(display, children[i], title, pid);
     }
     if (children)
         XFree(children);
     return found;
 }
+
+// Kills the program if the test ends early, so no window outlives a failure.
+struct ChildGuard {
+    pid_t pid = 0;
+    bool reaped = false;
+    ~ChildGuard()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit)
 {
@@ -80,19 +116,16 @@ TEST(ProgramWindow, OpensAtItsSizeAndClosesCleanly)
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(MORVELA_BINARY), nullptr};
     ASSERT_EQ(posix_spawn(&pid, MORVELA_BINARY, nullptr, nullptr, argv, env.data()), 0);
+    ChildGuard guard{pid};
 
     std::optional<Window> window;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!window && std::chrono::steady_clock::now() < deadline) {
-        window = find_window_by_title(display, DefaultRootWindow(display), "Morvela");
+        window = find_program_window(display, DefaultRootWindow(display), "Morvela", pid);
         if (!window)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!window) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "no window titled Morvela appeared";
-    }
+    ASSERT_TRUE(window) << "no window titled Morvela appeared";
 
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, *window, &attributes));
@@ -133,10 +166,7 @@ TEST(ProgramWindow, OpensAtItsSizeAndClosesCleanly)
     XFlush(display);
 
     auto code = wait_for_exit(pid, std::chrono::seconds(10));
-    if (!code) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    guard.reaped = code.has_value();
     EXPECT_EQ(code, std::optional<int>(0));
     XCloseDisplay(display);
 
