@@ -21,16 +21,15 @@ const QualityPreset& preset_of(Quality quality)
     return PRESETS.at(static_cast<size_t>(quality));
 }
 
-// OBS wants forward slashes. Where the backslash is a separator the generic
-// form turns it into "/"; elsewhere it is an ordinary character of a file
-// name and stays, so the folder still names the same place.
-std::string path_text_for_obs(const std::filesystem::path& folder)
+} // namespace
+
+std::string obs_folder_text(const std::filesystem::path& folder)
 {
+    // The generic form turns a separating backslash into "/" and leaves one
+    // that belongs to a name alone.
     std::u8string text = folder.generic_u8string();
     return std::string(text.begin(), text.end());
 }
-
-} // namespace
 
 std::string_view quality_word(Quality quality)
 {
@@ -78,7 +77,7 @@ std::string basic_ini_text(const ProfileSpec& spec)
     text += "[AdvOut]\n";
     text += "Encoder=" + std::string(video_encoder_id(spec.encoder)) + "\n";
     text += "RecType=Standard\n";
-    text += "RecFilePath=" + path_text_for_obs(spec.folder) + "\n";
+    text += "RecFilePath=" + obs_folder_text(spec.folder) + "\n";
     text += "RecFormat2=hybrid_mp4\n";
     // OBS before 30.2 knows neither hybrid MP4 nor RecFormat2 and reads this
     // key instead; Matroska also keeps what was recorded when OBS is killed.

@@ -45,6 +45,12 @@ std::string profile_name(Quality quality);
 std::vector<ProfileSpec> profile_specs(Quality chosen, const std::filesystem::path& folder, VideoEncoder encoder,
                                        uint32_t base_width, uint32_t base_height);
 
+// A folder as OBS takes it, in basic.ini's RecFilePath and in the record
+// folder requests: UTF-8 with "/" between folders. Where "\\" separates
+// folders it becomes "/"; elsewhere it is a character of a name and stays, so
+// the text still names the same folder.
+std::string obs_folder_text(const std::filesystem::path& folder);
+
 // The profile's "basic.ini": LF line ends, the last line included.
 std::string basic_ini_text(const ProfileSpec& spec);
 

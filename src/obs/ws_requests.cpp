@@ -1,5 +1,7 @@
 #include "obs/ws_requests.h"
 
+#include "obs/profile.h"
+
 #include <algorithm>
 
 namespace {
@@ -61,8 +63,9 @@ std::expected<void, ObsError> obs_ws_set_profile_parameter(ObsClient& client, co
 
 std::expected<void, ObsError> obs_ws_set_record_directory(ObsClient& client, const std::filesystem::path& folder)
 {
-    std::string text = folder.string();
-    std::replace(text.begin(), text.end(), '\\', '/');
+    // The same text as the profiles' RecFilePath, which the fallback below
+    // sets: a backslash that is part of a name must not become a separator.
+    std::string text = obs_folder_text(folder);
     json data = json::object();
     data["recordDirectory"] = text;
     auto answer = obs_ws_request(client, "SetRecordDirectory", std::move(data));

@@ -35,7 +35,8 @@ RecordStatus record_status_from_response(const nlohmann::json& response_data);
                                                                          const std::string& name,
                                                                          const std::string& value);
 
-// "SetRecordDirectory" with the folder, every backslash turned into "/".
+// "SetRecordDirectory" with the folder as obs_folder_text writes it (on
+// Windows every backslash turned into "/").
 // obs-websocket 5.1 (OBS 29) does not know this request (code 204): the
 // folder is then set in the profile's advanced output settings
 // (AdvOut/RecFilePath), which OBS reads when the recording starts.

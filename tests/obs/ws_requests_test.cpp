@@ -1,5 +1,7 @@
 #include "obs/ws_requests.h"
 
+#include "obs/profile.h"
+
 #include "support/scripted_obs_server.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +93,9 @@ TEST(RecordingRequests, StartRoadSendsTheRequestsOfTheProgram)
     auto client = connect_to(server);
 
     ASSERT_TRUE(obs_ws_set_profile_parameter(client, "Output", "FilenameFormatting", "Réunion budget 2025"));
-    ASSERT_TRUE(obs_ws_set_record_directory(client, "C:\\Enregistrements\\2024-05-02\\"));
+    // Here a backslash belongs to a folder's name: it stays, as in basic.ini's
+    // RecFilePath, or OBS would record into another folder.
+    ASSERT_TRUE(obs_ws_set_record_directory(client, "/srv/cours\\2024/2024-05-02/"));
     ASSERT_TRUE(obs_ws_set_record_directory(client, "/home/anne/Vidéos/2024-05-02"));
     ASSERT_TRUE(obs_ws_request(client, "StartRecord"));
     auto status = obs_ws_record_status(client);
@@ -104,7 +108,7 @@ TEST(RecordingRequests, StartRoadSendsTheRequestsOfTheProgram)
               (std::vector<std::string>{
                   R"({"d":{"requestData":{"parameterCategory":"Output","parameterName":"FilenameFormatting",)"
                   R"("parameterValue":"Réunion budget 2025"},"requestId":"r1","requestType":"SetProfileParameter"},"op":6})",
-                  R"({"d":{"requestData":{"recordDirectory":"C:/Enregistrements/2024-05-02/"},"requestId":"r2",)"
+                  R"({"d":{"requestData":{"recordDirectory":"/srv/cours\\2024/2024-05-02/"},"requestId":"r2",)"
                   R"("requestType":"SetRecordDirectory"},"op":6})",
                   R"({"d":{"requestData":{"recordDirectory":"/home/anne/Vidéos/2024-05-02"},"requestId":"r3",)"
                   R"("requestType":"SetRecordDirectory"},"op":6})",
@@ -120,11 +124,15 @@ TEST(RecordingRequests, UnknownSetRecordDirectoryFallsBackToTheProfileFolder)
         password, {Receive{}, Reply{.status = refused_status(204, "Your request type is not valid.")}, Receive{},
                    Reply{}}));
     auto client = connect_to(server);
-    ASSERT_TRUE(obs_ws_set_record_directory(client, "/srv/séances/2024-05-02"));
+    ASSERT_TRUE(obs_ws_set_record_directory(client, "/srv/séances\\a/2024-05-02"));
     auto sent = requests_sent(client, server);
     ASSERT_EQ(sent.size(), 2u);
+    // The same key as basic.ini's RecFilePath, with the same text.
     EXPECT_EQ(sent[1], R"({"d":{"requestData":{"parameterCategory":"AdvOut","parameterName":"RecFilePath",)"
-                       R"("parameterValue":"/srv/séances/2024-05-02"},"requestId":"r2","requestType":"SetProfileParameter"},"op":6})");
+                       R"("parameterValue":"/srv/séances\\a/2024-05-02"},"requestId":"r2","requestType":"SetProfileParameter"},"op":6})");
+    ProfileSpec spec;
+    spec.folder = "/srv/séances\\a/2024-05-02";
+    EXPECT_NE(basic_ini_text(spec).find("\nRecFilePath=/srv/séances\\a/2024-05-02\n"), std::string::npos);
 }
 
 TEST(RecordingRequests, OtherRefusalsAreReturnedAsTheyCame)
