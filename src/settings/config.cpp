@@ -313,6 +313,11 @@ std::expected<Config, std::string> deserialize_config(std::string_view bytes)
     // The parser would skip a byte-order mark silently; the file must not have one.
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return std::unexpected("le fichier commence par une marque d'ordre des octets");
+    // The parser also takes a NUL byte for the end of the text, so a file
+    // holding the object, a NUL and anything at all would be read. No JSON
+    // text holds a raw NUL anywhere.
+    if (bytes.find('\0') != std::string_view::npos)
+        return std::unexpected("le fichier contient un octet nul");
     ConfigReader reader;
     try {
         // Strict: after the object only white space may follow.

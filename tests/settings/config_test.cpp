@@ -129,6 +129,8 @@ TEST_F(ConfigFile, LoadingIsLenientAsAWholeAndStrictInDetail)
         {"malformed unknown value", R"({"extra": [1,], "quality": "haute"})", defaults},
         {"second value after the object", R"({"quality": "haute"} {})", defaults},
         {"text after the object", R"({"quality": "haute"}x)", defaults},
+        {"NUL and text after the object", std::string("{\"quality\": \"haute\"}\0x", 22), defaults},
+        {"NUL after the object", std::string("{\"quality\": \"haute\"}\0", 21), defaults},
         {"white space after the object", "{\"quality\": \"haute\"} \r\n\t\n", haute},
         {"trailing comma", R"({"quality": "haute",})", defaults},
         {"comment", "{\"quality\": \"haute\" /* c */}", defaults},
