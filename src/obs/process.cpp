@@ -114,17 +114,25 @@ std::expected<size_t, std::string> remove_obs_sentinels(const fs::path& obs_root
     return removed;
 }
 
-std::expected<ProcessId, std::string> launch_obs(const fs::path& obs_exe, std::string_view profile,
-                                                 std::string_view collection)
+std::expected<fs::path, std::string> portable_obs_root(const fs::path& obs_exe)
 {
-    if (!obs_exe.is_absolute() || !names_regular_file(obs_exe))
-        return std::unexpected("OBS introuvable : " + path_text(obs_exe));
     auto root = obs_root_of_exe(obs_exe);
     if (!root)
         return std::unexpected("Dossier d'OBS inattendu.");
     if (!names_regular_file(*root / "portable_mode.txt"))
         return std::unexpected(
             "Cette copie d'OBS n'est pas en mode portable : ses réglages iraient dans le profil de l'utilisatrice.");
+    return *root;
+}
+
+std::expected<ProcessId, std::string> launch_obs(const fs::path& obs_exe, std::string_view profile,
+                                                 std::string_view collection)
+{
+    if (!obs_exe.is_absolute() || !names_regular_file(obs_exe))
+        return std::unexpected("OBS introuvable : " + path_text(obs_exe));
+    auto root = portable_obs_root(obs_exe);
+    if (!root)
+        return std::unexpected(root.error());
     std::vector<ProcessId> running = find_obs_copy_processes(obs_exe, *root);
     if (!running.empty())
         return std::unexpected("OBS est déjà lancé (processus " + std::to_string(running.front()) + ").");

@@ -52,6 +52,13 @@ std::vector<std::string> obs_launch_args(std::string_view profile, std::string_v
 // listed: "Marqueurs d'arrêt d'OBS non supprimés : <system error>".
 [[nodiscard]] std::expected<size_t, std::string> remove_obs_sentinels(const std::filesystem::path& obs_root);
 
+// The root of a copy whose settings the program may write before a launch:
+// three folders above the executable, holding "portable_mode.txt". Anything
+// else would have OBS's settings (and its WebSocket password) written into
+// a folder OBS never reads, such as the root of the file system for a copy
+// in /usr/bin. Errors as launch_obs's second and third.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> portable_obs_root(const std::filesystem::path& obs_exe);
+
 // Checks the copy and starts OBS detached with the standard streams on the
 // null device, in the executable's folder; gives its process id. Errors, the
 // first that applies:

@@ -101,9 +101,10 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
 {
     const RecorderLimits& limits = options.limits;
 
-    std::optional<fs::path> obs_root = obs_root_of_exe(request.obs_exe);
+    // Checked before anything is written into the copy's settings folder.
+    auto obs_root = portable_obs_root(request.obs_exe);
     if (!obs_root)
-        return std::unexpected("Dossier d'OBS inattendu.");
+        return std::unexpected(obs_root.error());
     if (find_obs_process(request.obs_exe))
         return std::unexpected("OBS est déjà lancé : un enregistrement précédent est peut-être encore en cours. "
                                "Fermez-le avant de recommencer.");

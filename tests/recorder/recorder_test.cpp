@@ -145,18 +145,31 @@ TEST_F(RecorderWorker, StartFailuresBeforeOBSRunsLeaveNothingRunning)
     shallow.obs_exe = "/obs64";
     StartRequest no_folder = request("cours");
     no_folder.recordings_dir = blocked;
+    // A copy without "portable_mode.txt" (an installed OBS chosen by hand):
+    // its root must not receive OBS's settings.
+    const fs::path installed_root = folder.path() / "installe";
+    StartRequest not_portable = request("cours");
+    not_portable.obs_exe = make_fake_obs_copy(installed_root);
+    fs::remove(installed_root / "portable_mode.txt");
+    fs::remove_all(installed_root / "config");
 
     spawn(free_local_port());
     // Queued together: each failed road hands over to the next command.
     send(RecorderCommand{RecorderCommand::Start{shallow}});
     send(RecorderCommand{RecorderCommand::Start{no_folder}});
-    std::vector<RecorderEvent> events = recorder_events_until_end(recorder->events, 10s);
-    std::vector<RecorderEvent> second = recorder_events_until_end(recorder->events, 10s);
-    events.insert(events.end(), second.begin(), second.end());
+    send(RecorderCommand{RecorderCommand::Start{not_portable}});
+    std::vector<RecorderEvent> events;
+    for (int road = 0; road < 3; ++road) {
+        std::vector<RecorderEvent> more = recorder_events_until_end(recorder->events, 10s);
+        events.insert(events.end(), more.begin(), more.end());
+    }
     EXPECT_EQ(event_outline(events),
               (Outline{"Failed Dossier d'OBS inattendu.",
                        "Failed Impossible de créer le dossier " + day_folder(blocked).string() +
-                           " : Not a directory (os error 20)"}));
+                           " : Not a directory (os error 20)",
+                       "Failed Cette copie d'OBS n'est pas en mode portable : ses réglages iraient dans le profil "
+                       "de l'utilisatrice."}));
+    EXPECT_FALSE(fs::exists(installed_root / "config"));
 
     // An OBS of that copy already running refuses the start.
     ASSERT_TRUE(launch_obs(obs_exe, "Vardelis-economique", "Vardelis"));
