@@ -2,6 +2,7 @@
 
 #include "records/json_input.h"
 #include "records/json_texts.h"
+#include "records/nearest_float.h"
 
 #include <nlohmann/json.hpp>
 
@@ -237,7 +238,7 @@ private:
                 double number = event.kind == EventKind::Unsigned  ? static_cast<double>(event.unsigned_value)
                                 : event.kind == EventKind::Integer ? static_cast<double>(event.integer_value)
                                                                    : event.float_value;
-                *static_cast<float*>(target) = static_cast<float>(number);
+                *static_cast<float*>(target) = nearest_float(number);
                 return true;
             }
             break;

@@ -2,6 +2,7 @@
 
 #include "files/read_file.h"
 #include "files/safe_write.h"
+#include "records/nearest_float.h"
 #include "platform/os_error.h"
 
 #include <array>
@@ -59,17 +60,6 @@ constexpr bool is_member_of = std::is_same_v<Member, Value Config::*>;
 fs::path path_from_utf8(const std::string& text)
 {
     return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-// The float nearest to a parsed number. From the midpoint between the
-// largest float and the next power of two on, the nearest is an infinity; a
-// plain conversion would be undefined there.
-float nearest_float(double value)
-{
-    constexpr double ROUNDS_TO_INFINITY = 0x1.ffffffp127;
-    if (std::fabs(value) >= ROUNDS_TO_INFINITY)
-        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
 }
 
 // Reads the settings object from nlohmann's event stream. Every event but the

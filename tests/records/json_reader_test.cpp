@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -118,6 +120,11 @@ TEST(JsonReader, ReadsTheObjectAndArrayFormsOfEveryFieldKind)
         {R"({"x":null,"x":[1,{"y":[true,false,"s",-1.5e3]}],"Text":{},"text":"a","z":{"a":{"b":[]}}})",
          probe_with([](Probe&) {})},
         {" \t\r\n{\"text\":\"a\"} \t\r\n", probe_with([](Probe&) {})},
+        // Beyond the float range the nearest float is an infinity.
+        {R"({"text":"a","scale":1e300})",
+         probe_with([](Probe& p) { p.scale = std::numeric_limits<float>::infinity(); })},
+        {R"({"text":"a","scale":-1e300})",
+         probe_with([](Probe& p) { p.scale = -std::numeric_limits<float>::infinity(); })},
     };
     for (const Case& c : cases) {
         auto read = read_probe_every_way(c.input);
