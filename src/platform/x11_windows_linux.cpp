@@ -285,13 +285,16 @@ std::expected<size_t, std::string> close_process_windows(uint32_t pid)
     install_x_error_handler();
     Display* dpy = display->get();
     Atoms atoms = intern_atoms(dpy);
-    size_t asked = 0;
+    // Every window of the process is picked before the first request goes
+    // out: a program may quit at its first close request, taking its other
+    // windows with it while the list is still being read.
+    std::vector<Window> targets;
     for (Window id : top_level_window_ids(dpy, atoms)) {
-        if (window_pid(dpy, id, atoms) != pid || !accepts_delete(dpy, id, atoms))
-            continue;
-        send_delete(dpy, id, atoms);
-        ++asked;
+        if (window_pid(dpy, id, atoms) == pid && accepts_delete(dpy, id, atoms))
+            targets.push_back(id);
     }
+    for (Window id : targets)
+        send_delete(dpy, id, atoms);
     take_x_error(dpy); // a window that closed meanwhile needs no request
-    return asked;
+    return targets.size();
 }
