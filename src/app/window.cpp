@@ -8,13 +8,8 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
-#include <mutex>
 
 namespace {
-
-// GLFW may only be terminated once nobody can post events to it any more.
-// Workers post through RepaintHandle, which checks the flag under this lock.
-std::mutex g_repaint_mutex;
 
 std::string last_glfw_error(const char* what)
 {
@@ -57,15 +52,6 @@ struct GlfwSession {
 
 } // namespace
 
-void RepaintHandle::request_repaint() const
-{
-    if (!alive_)
-        return;
-    std::lock_guard lock(g_repaint_mutex);
-    if (alive_->load())
-        glfwPostEmptyEvent();
-}
-
 std::expected<void, std::string> run_window(const std::string& app_name, const WindowOptions& options,
                                             const AppFactory& create)
 {
@@ -105,8 +91,10 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
 
-    auto alive = std::make_shared<std::atomic<bool>>(true);
-    CreationContext context{RepaintHandle(alive)};
+    // GLFW may only be terminated once nobody can post events to it any more:
+    // workers wake the loop through this target, closed before the end.
+    RepaintTarget repaint_target = open_repaint_target([] { glfwPostEmptyEvent(); });
+    CreationContext context{RepaintHandle(repaint_target)};
     std::unique_ptr<App> app = create(context);
 
     while (!glfwWindowShouldClose(window)) {
@@ -135,10 +123,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     // first rather than sitting there frozen.
     glfwHideWindow(window);
     app->on_exit();
-    {
-        std::lock_guard lock(g_repaint_mutex);
-        alive->store(false);
-    }
+    close_repaint_target(repaint_target);
     app.reset();
 
     ImGui_ImplOpenGL3_Shutdown();

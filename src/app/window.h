@@ -12,8 +12,8 @@
 #pragma once
 
 #include "app/png_image.h"
+#include "sync/repaint.h"
 
-#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -29,21 +29,6 @@ struct WindowOptions {
     int min_inner_width_px = 640;
     int min_inner_height_px = 480;
     std::optional<RgbaImage> icon; // no icon when absent
-};
-
-// Lets any thread wake the interface thread for a new frame. Copies share one
-// liveness flag: once the window is gone, requests do nothing, so a worker
-// that outlives the window never touches a closed toolkit.
-class RepaintHandle {
-public:
-    RepaintHandle() = default;
-    explicit RepaintHandle(std::shared_ptr<std::atomic<bool>> alive) : alive_(std::move(alive)) {}
-
-    // Safe from any thread; does nothing for a default handle or once the window is gone.
-    void request_repaint() const;
-
-private:
-    std::shared_ptr<std::atomic<bool>> alive_;
 };
 
 // What the factory receives from the toolkit.

@@ -124,10 +124,7 @@ void run_hotkey_listener(HotkeyListenerData data)
     data.reply.send(HotkeyReply{});
     data.reply.release();
     // A closed press channel or a lost repaint never ends the loop: only the stop does.
-    registration->listen(data.stop, [&data] {
-        data.presses.send(HotkeyPress{});
-        data.repaint.request_repaint();
-    });
+    registration->listen(data.stop, [&data] { data.presses.send(HotkeyPress{}); });
 }
 
 HotkeyListener::HotkeyListener(Receiver<HotkeyPress> presses_in, HotkeyStopSignal stop, std::thread thread)
@@ -168,7 +165,7 @@ std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& h
     auto reply_channel = make_channel<HotkeyReply>();
     auto press_channel = make_channel<HotkeyPress>();
     std::thread thread(run_hotkey_listener, HotkeyListenerData{hotkey, std::move(reply_channel.sender),
-                                                               std::move(press_channel.sender), repaint, *stop});
+                                                               {std::move(press_channel.sender), repaint}, *stop});
     HotkeyReply reply;
     ReceiveStatus status = reply_channel.receiver.receive_for(reply, hotkey_reply_timeout);
     if (status != ReceiveStatus::Value) {

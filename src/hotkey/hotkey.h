@@ -12,9 +12,9 @@
 // virtual-key code) on every system, so settings files travel unchanged.
 #pragma once
 
-#include "app/window.h"
 #include "platform/global_hotkey.h"
 #include "sync/channel.h"
+#include "sync/event_sink.h"
 
 #include <chrono>
 #include <cstdint>
@@ -72,8 +72,7 @@ using HotkeyReply = std::expected<void, HotkeyError>;
 struct HotkeyListenerData {
     Hotkey hotkey;
     Sender<HotkeyReply> reply;
-    Sender<HotkeyPress> presses;
-    RepaintHandle repaint;
+    EventSink<HotkeyPress> presses; // each press is followed by a repaint request
     HotkeyStopSignal stop;
 };
 

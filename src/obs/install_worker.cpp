@@ -45,11 +45,10 @@ std::expected<ObsInstallOutcome, std::string> install_obs_copy(const fs::path& d
     return install_latest_obs(data_dir, sink, setup);
 }
 
-void send_install_event(const Sender<ObsInstallEvent>& events, const RepaintHandle& repaint, ObsInstallEvent event)
+void send_install_event(const EventSink<ObsInstallEvent>& sink, ObsInstallEvent event)
 {
-    if (!events.send(std::move(event)))
+    if (!sink.send(std::move(event)))
         throw ObsInstallAbandoned{};
-    repaint.request_repaint();
 }
 
 void drop_obs_install_event(ObsInstallEvent event)
@@ -68,7 +67,8 @@ void obs_install_worker(Sender<ObsInstallEvent> events, fs::path data_dir, Repai
 void run_obs_install_worker(const Sender<ObsInstallEvent>& events, const RepaintHandle& repaint,
                             const ObsInstallAttempt& attempt)
 {
-    ObsInstallSink sink = [&](ObsInstallEvent event) { send_install_event(events, repaint, std::move(event)); };
+    EventSink<ObsInstallEvent> events_sink{events, repaint};
+    ObsInstallSink sink = [&](ObsInstallEvent event) { send_install_event(events_sink, std::move(event)); };
     try {
         sink(ObsInstallEvent{ObsInstallEvent::Started{}});
         auto outcome = guarded(attempt, sink);

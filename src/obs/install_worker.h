@@ -12,9 +12,9 @@
 // installed OBS elsewhere.
 #pragma once
 
-#include "app/window.h"
 #include "obs/install_types.h"
 #include "sync/channel.h"
+#include "sync/event_sink.h"
 
 #include <array>
 #include <chrono>
@@ -34,9 +34,9 @@
 // clean_obs_folder).
 struct ObsInstallAbandoned {};
 
-// Sends the message, then asks the window for a repaint. Throws
-// ObsInstallAbandoned when the receiver is gone.
-void send_install_event(const Sender<ObsInstallEvent>& events, const RepaintHandle& repaint, ObsInstallEvent event);
+// Sends the message through the sink (which asks the window for a repaint).
+// Throws ObsInstallAbandoned when the receiver is gone.
+void send_install_event(const EventSink<ObsInstallEvent>& sink, ObsInstallEvent event);
 
 // The sink of the OBS-installation mode: drops the message.
 void drop_obs_install_event(ObsInstallEvent event);

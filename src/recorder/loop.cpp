@@ -69,7 +69,7 @@ std::expected<void, std::string> stop_sequence(RecordingRun& run, const Recorder
                                                const RecorderOptions& options)
 {
     const RecorderLimits& limits = options.limits;
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Stopping{}});
+    sink.send(RecorderEvent{RecorderEvent::Stopping{}});
 
     std::optional<ObsError> stop_error;
     std::string video;
@@ -103,7 +103,7 @@ std::expected<void, std::string> stop_sequence(RecordingRun& run, const Recorder
         return std::unexpected(written.error());
     if (!run.record.markers.empty())
         (void)write_markers_file(video_path, run.record); // the session file holds the markers anyway
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Finished{video_path}});
+    sink.send(RecorderEvent{RecorderEvent::Finished{video_path}});
     return {};
 }
 
@@ -196,7 +196,7 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
             MarkerKind kind = command.is<RecorderCommand::MarkerMoment>() ? MarkerKind::Moment : MarkerKind::Guest;
             run.record.markers.push_back(Marker{at_ms, kind});
             rewrite_session_file(run);
-            send_recorder_event(sink, RecorderEvent{RecorderEvent::MarkerAdded{
+            sink.send(RecorderEvent{RecorderEvent::MarkerAdded{
                                           elapsed, count_markers(run.record, kind), kind}});
         }
         // A Start or Resume during a recording is dropped: one recording at a time.
@@ -207,7 +207,7 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
         InputLevels levels = read_input_levels(run.client);
         if (levels.any()) {
             fold_levels(maxima, levels);
-            send_recorder_event(sink, RecorderEvent{RecorderEvent::Levels{levels}});
+            sink.send(RecorderEvent{RecorderEvent::Levels{levels}});
         }
 
         if (Clock::now() - last_tick < limits.status_tick)
@@ -246,7 +246,7 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
             .elapsed = elapsed,
             .bytes = status->output_bytes,
         };
-        send_recorder_event(sink, RecorderEvent{RecorderEvent::Status{std::move(report)}});
+        sink.send(RecorderEvent{RecorderEvent::Status{std::move(report)}});
         if (run.max_duration && elapsed >= *run.max_duration)
             return stop_sequence(run, sink, options);
         inactive_ticks = 0;

@@ -5,45 +5,6 @@
 
 using std::chrono::milliseconds;
 
-RecorderThread& RecorderThread::operator=(RecorderThread&& other) noexcept
-{
-    if (this != &other) {
-        if (thread_.joinable())
-            thread_.detach();
-        thread_ = std::move(other.thread_);
-        done_ = std::move(other.done_);
-    }
-    return *this;
-}
-
-RecorderThread::~RecorderThread()
-{
-    // Not waited for: a worker still stopping a recording goes on alone.
-    if (thread_.joinable())
-        thread_.detach();
-}
-
-bool RecorderThread::wait_for(milliseconds bound)
-{
-    if (!done_)
-        return true;
-    {
-        std::unique_lock lock(done_->mutex);
-        if (!done_->changed.wait_for(lock, bound, [&] { return done_->finished; }))
-            return false;
-    }
-    // The body has returned; only the thread's own exit remains.
-    if (thread_.joinable())
-        thread_.join();
-    return true;
-}
-
-void send_recorder_event(const RecorderEventSink& sink, RecorderEvent event)
-{
-    (void)sink.sender.send(std::move(event));
-    sink.repaint.request_repaint();
-}
-
 void recorder_worker(Receiver<RecorderCommand>& commands, const RecorderEventSink& sink,
                      const RecorderOptions& options)
 {
@@ -56,7 +17,7 @@ void recorder_worker(Receiver<RecorderCommand>& commands, const RecorderEventSin
         else
             continue; // Stop and markers mean nothing while no recording runs
         if (!ended)
-            send_recorder_event(sink, RecorderEvent{RecorderEvent::Failed{ended.error()}});
+            sink.send(RecorderEvent{RecorderEvent::Failed{ended.error()}});
     }
 }
 
@@ -72,7 +33,7 @@ RecorderHandle spawn_recorder(RepaintHandle repaint, RecorderOptions options)
     RecorderHandle handle;
     handle.commands = std::move(command_sender);
     handle.events = std::move(event_receiver);
-    handle.thread = RecorderThread::start(
+    handle.thread = WorkerThread::start(
         [commands = std::move(command_receiver), sink = RecorderEventSink{std::move(event_sender), std::move(repaint)},
          options = std::move(options)]() mutable {
             recorder_thread_main(std::move(commands), std::move(sink), std::move(options));

@@ -29,23 +29,21 @@
 // worker after the window has gone (it then does nothing).
 #pragma once
 
-#include "app/window.h"
+#include "sync/event_sink.h"
 #include "obs/encoder_probe.h"
 #include "obs/ws.h"
 #include "platform/monitors.h"
 #include "recorder/health.h"
 #include "session/session.h"
 #include "sync/channel.h"
+#include "sync/worker_thread.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -171,56 +169,13 @@ struct RecorderOptions {
 };
 
 // What the worker sends through: every event is followed by a repaint request.
-struct RecorderEventSink {
-    Sender<RecorderEvent> sender;
-    RepaintHandle repaint;
-};
-
-// The worker thread, detached unless waited for with finish_recorder.
-class RecorderThread {
-public:
-    RecorderThread() = default;
-    RecorderThread(const RecorderThread&) = delete;
-    RecorderThread& operator=(const RecorderThread&) = delete;
-    RecorderThread(RecorderThread&&) noexcept = default;
-    RecorderThread& operator=(RecorderThread&& other) noexcept;
-    ~RecorderThread();
-
-    // Starts `body` on a new thread and notes when it has returned.
-    template <typename Body>
-    static RecorderThread start(Body body)
-    {
-        RecorderThread started;
-        started.done_ = std::make_shared<Done>();
-        started.thread_ = std::thread([done = started.done_, body = std::move(body)]() mutable {
-            body();
-            std::lock_guard lock(done->mutex);
-            done->finished = true;
-            done->changed.notify_all();
-        });
-        return started;
-    }
-
-    // Waits at most `bound` for the body to return; true (and the thread
-    // joined) when it did. A thread that was never started counts as done.
-    bool wait_for(std::chrono::milliseconds bound);
-
-private:
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool finished = false;
-    };
-
-    std::shared_ptr<Done> done_;
-    std::thread thread_;
-};
+using RecorderEventSink = EventSink<RecorderEvent>;
 
 // The window's ends of the worker's channels, and the worker itself.
 struct RecorderHandle {
     Sender<RecorderCommand> commands;
     Receiver<RecorderEvent> events;
-    RecorderThread thread;
+    WorkerThread thread;
 };
 
 // Creates both channels and starts the worker.
@@ -233,10 +188,6 @@ void recorder_thread_main(Receiver<RecorderCommand> commands, RecorderEventSink 
 // returns once the command channel is closed (every sender gone).
 void recorder_worker(Receiver<RecorderCommand>& commands, const RecorderEventSink& sink,
                      const RecorderOptions& options);
-
-// Sends one event, then asks for a repaint in every case. An event the
-// window can no longer receive is dropped without a word.
-void send_recorder_event(const RecorderEventSink& sink, RecorderEvent event);
 
 // Ends the worker for the program's exit: drops the window's command sender
 // (which stops a running recording and finishes its session) and waits at

@@ -26,7 +26,7 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
     if (!password)
         return std::unexpected("Mot de passe de pilotage d'OBS introuvable.");
 
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Progress{"Reprise de l'enregistrement en cours…"}});
+    sink.send(RecorderEvent{RecorderEvent::Progress{"Reprise de l'enregistrement en cours…"}});
     auto client = connect_obs_with_retry(*password, options.limits.connect_at_resume, options);
     if (!client)
         return std::unexpected(obs_error_text(client.error()));
@@ -47,7 +47,7 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
     session.record.warnings.emplace_back(resume_notice);
     (void)write_session_file_at(session.file, session.record);
     const Quality quality = quality_from_word(session.record.quality);
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Status{RecordingStatus{
+    sink.send(RecorderEvent{RecorderEvent::Status{RecordingStatus{
                                   .warnings = {},
                                   .levels = {},
                                   .elapsed = milliseconds(static_cast<int64_t>(status->output_duration_ms)),

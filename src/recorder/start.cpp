@@ -32,7 +32,7 @@ Quality quality_of_index(uint8_t index)
 
 void send_progress(const RecorderEventSink& sink, std::string text)
 {
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Progress{std::move(text)}});
+    sink.send(RecorderEvent{RecorderEvent::Progress{std::move(text)}});
 }
 
 // The encoder named in OBS's newest log; when the log does not tell, OBS is
@@ -147,7 +147,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
             inputs.window_spec = app_audio_window_spec(meeting->title, meeting->class_name, meeting->exe);
         } else {
             warnings.push_back(meeting_not_open_notice("Zoom"));
-            send_recorder_event(sink, RecorderEvent{RecorderEvent::Warning{warnings.back()}});
+            sink.send(RecorderEvent{RecorderEvent::Warning{warnings.back()}});
         }
     }
 
@@ -195,7 +195,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
                                folder.string() + ".");
     }
 
-    send_recorder_event(sink, RecorderEvent{RecorderEvent::Status{RecordingStatus{}}});
+    sink.send(RecorderEvent{RecorderEvent::Status{RecordingStatus{}}});
     RecordingRun run{
         .client = std::move(*client),
         .record = std::move(record),
