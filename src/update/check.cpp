@@ -28,7 +28,7 @@ HttpClientSettings update_http_agent(std::chrono::seconds overall_limit, HttpsOn
                                      const std::optional<std::filesystem::path>& ca_file)
 {
     HttpClientSettings client;
-    client.user_agent = std::string(UPDATE_USER_AGENT);
+    client.user_agent = "Morvela/" + std::string(APP_VERSION_TEXT);
     client.connect_limit = UPDATE_CONNECT_LIMIT;
     client.overall_limit = overall_limit;
     // Only the overall limit ends a slow transfer.

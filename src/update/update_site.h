@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 using Ed25519PublicKey = std::array<unsigned char, 32>;
 
@@ -20,9 +19,6 @@ inline constexpr Ed25519PublicKey UPDATE_PUBLIC_KEY = {
     0x4a, 0x68, 0x22, 0xb6, 0x60, 0x5b, 0xcf, 0x10, 0xe4, 0x1f, 0xb5, 0xb4, 0x4c, 0xd4, 0x16, 0x93,
     0xe2, 0xcb, 0xf0, 0x96, 0x59, 0x42, 0xb8, 0x70, 0x7f, 0x8a, 0x54, 0x30, 0xf7, 0x6b, 0x61, 0x63,
 };
-
-// The program's user agent towards the maker's site.
-inline constexpr std::string_view UPDATE_USER_AGENT = "Morvela/0.8.1";
 
 struct UpdateSite {
     // The site's host name (with ":port" for a test server). FIXME: the
