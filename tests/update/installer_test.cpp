@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -225,16 +224,16 @@ TEST(RunInstaller, StartsTheInstallerDetachedWithItsFiveSwitches)
     const fs::path ran = temp.path() / "ran";
     const fs::path release = temp.path() / "release";
     const fs::path finished = temp.path() / "finished";
-    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
     // The stand-in installer records its arguments and its parent, says it
-    // ran, then waits for the test to release it: run_installer must have
-    // returned while it still runs.
+    // ran, then waits (at most 30 s, so it never lingers) for the test to
+    // release it: run_installer must have returned while it still runs.
     const fs::path installer = temp.path() / "Morvela-installateur-0.9.0.exe";
     write_file_text(installer, "#!/bin/sh\n"
                                "for a in \"$@\"; do echo \"$a\"; done > '" + args.string() + "'\n"
                                "echo \"$PPID\" >> '" + args.string() + "'\n"
                                ": > '" + ran.string() + "'\n"
-                               "read line < '" + release.string() + "'\n"
+                               "i=0; while [ ! -e '" + release.string() + "' ] && [ $i -lt 3000 ]; do\n"
+                               "  sleep 0.01; i=$((i + 1)); done\n"
                                ": > '" + finished.string() + "'\n");
     fs::permissions(installer, fs::perms(0700));
 
@@ -247,10 +246,7 @@ TEST(RunInstaller, StartsTheInstallerDetachedWithItsFiveSwitches)
     EXPECT_EQ(recorded.substr(0, expected.size()), expected);
     EXPECT_NE(recorded.substr(expected.size()), std::to_string(::getpid()) + "\n"); // not our child
 
-    int fifo = ::open(release.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    ASSERT_EQ(::write(fifo, "\n", 1), 1);
-    ::close(fifo);
+    write_file_text(release, "");
     EXPECT_TRUE(wait_for_file(finished, std::chrono::seconds(30)));
 }
 
