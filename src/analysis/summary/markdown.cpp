@@ -57,11 +57,19 @@ std::string render_summary_markdown(std::string_view stem, const AiAnswer& answe
 {
     std::string_view heading = answer.title.empty() ? stem : std::string_view(answer.title);
     std::string duration = hms_text(lines.empty() ? 0 : lines.back().time_ms);
-    std::string text;
-    size_t line_bytes = 0;
+    std::vector<PlacedChapter> placed = assign_chapters(lines, answer.chapters);
+
+    // Room for everything at once: the text is a few megabytes for a long
+    // recording, and growing it would copy it again each time.
+    size_t size = 512 + stem.size() * 2 + answer.title.size() + answer.summary.size();
     for (const auto& line : lines)
-        line_bytes += line.text.size() + 1;
-    text.reserve(line_bytes + 4096);
+        size += line.text.size() + 1;
+    for (const auto& action : answer.actions)
+        size += action.size() + 3;
+    for (const auto& chapter : placed)
+        size += 2 * chapter.chapter.title.size() + chapter.chapter.phrase.size() + 64;
+    std::string text;
+    text.reserve(size);
 
     text += "# ";
     text += heading;
@@ -72,7 +80,6 @@ std::string render_summary_markdown(std::string_view stem, const AiAnswer& answe
     text += "## Résumé\n\n" + answer.summary + "\n\n";
     text += "## Actions et décisions\n\n" + bullet_list(answer.actions) + "\n";
 
-    std::vector<PlacedChapter> placed = assign_chapters(lines, answer.chapters);
     if (!placed.empty()) {
         text += "## Plan\n\n";
         for (size_t i = 0; i < placed.size(); ++i) {

@@ -41,6 +41,7 @@ std::expected<SummaryInput, std::string> read_summary_input(const fs::path& vide
     if (!text || !is_valid_utf8(*text))
         return std::unexpected("Pas de transcription pour cet enregistrement : transcrivez-le d'abord.");
     input.lines = transcript_lines_of_file(*text);
+    input.working_text.reserve(text->size());
     for (const auto& line : input.lines) {
         input.working_text += line.text;
         input.working_text += '\n';
