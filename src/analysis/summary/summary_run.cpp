@@ -137,3 +137,16 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
     }
     return SummaryOutcome {final_answer.title, input.text_path};
 }
+
+std::expected<SummaryOutcome, std::string> run_summary(const SummaryParams& params,
+                                                       const AiEnginePreparation& prepare_engine,
+                                                       const SummarySink& sink)
+{
+    auto input = read_summary_input(params.video);
+    if (!input)
+        return std::unexpected(input.error());
+    auto run_engine = prepare_engine();
+    if (!run_engine)
+        return std::unexpected(run_engine.error());
+    return format_transcript(params.video, *input, *run_engine, sink);
+}

@@ -4,6 +4,10 @@
 // parts' summaries are merged, and the "txt" file is rewritten as Markdown and
 // the guide's summary block put in place.
 //
+//     auto outcome = run_summary(params, prepare_engine, sink);
+//
+// or, step by step:
+//
 //     auto input = read_summary_input(params.video);          // fails before any download
 //     ... make sure the engine is installed ...
 //     auto outcome = format_transcript(params.video, *input, run_engine, sink);
@@ -18,6 +22,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,18 @@ uint64_t chapter_count_for(const std::vector<TimedLine>& part_lines);
 // The working folder beside the video: its name without the extension,
 // followed by ".analyse".
 std::filesystem::path summary_working_folder(const std::filesystem::path& video);
+
+// Makes sure the engine is installed (on first use it is downloaded, with
+// its own stage and download events) and gives the runner of the installed
+// engine, or the installer's sentence.
+using AiEnginePreparation = std::function<std::expected<AiEngineRun, std::string>()>;
+
+// The whole formatting: read_summary_input, then the engine's preparation,
+// then format_transcript. A transcript too short to format fails before the
+// engine is prepared, so nothing is downloaded for it.
+[[nodiscard]] std::expected<SummaryOutcome, std::string> run_summary(const SummaryParams& params,
+                                                                     const AiEnginePreparation& prepare_engine,
+                                                                     const SummarySink& sink);
 
 // Everything after the engine is installed: creates the working folder, asks
 // the model through `run_engine`, reports stages through `sink`, then

@@ -219,3 +219,34 @@ TEST(FormatTranscript, RerunningGivesTheSameDocument)
     EXPECT_EQ(read_file_text(recording.index), first_guide);
     EXPECT_EQ(engine.prompts[2], engine.prompts[0]);
 }
+
+TEST(RunSummary, PreparesTheEngineOnlyForALongEnoughTranscript)
+{
+    int preparations = 0;
+    ScriptedAiEngine engine {{chapters_answer, actions_answer}};
+    RecordedSummaryEvents events;
+    auto prepare = [&]() -> std::expected<AiEngineRun, std::string> {
+        ++preparations;
+        return engine.runner();
+    };
+    {
+        Recording recording("[00:00:01] Moi : trop court\n");
+        EXPECT_EQ(run_summary({"donnees", recording.video}, prepare, events.sink()),
+                  std::unexpected("La transcription est trop courte pour être mise en forme."));
+        EXPECT_EQ(preparations, 0);
+    }
+    {
+        Recording recording(transcript(8));
+        auto failed = [] { return std::expected<AiEngineRun, std::string>(std::unexpected("Téléchargement impossible.")); };
+        EXPECT_EQ(run_summary({"donnees", recording.video}, failed, events.sink()),
+                  std::unexpected("Téléchargement impossible."));
+        EXPECT_EQ(read_file_text(recording.text), transcript(8));
+    }
+    {
+        Recording recording(transcript(8));
+        auto outcome = run_summary({"donnees", recording.video}, prepare, events.sink());
+        ASSERT_TRUE(outcome) << outcome.error();
+        EXPECT_EQ(outcome->title, "Budget");
+        EXPECT_EQ(preparations, 1);
+    }
+}
