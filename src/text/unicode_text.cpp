@@ -38,11 +38,6 @@ bool is_white_code_point(UChar32 c)
 
 } // namespace
 
-bool is_white_space(char32_t c)
-{
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-
 std::string_view trim_white_space_start(std::string_view text)
 {
     int32_t index = 0;

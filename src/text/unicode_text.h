@@ -1,16 +1,13 @@
-// Unicode-aware helpers over UTF-8 texts: white space (the Unicode White_Space
-// property, as ICU knows it), trimming and lower-casing. Texts are UTF-8; an
-// ill-formed byte counts as one character that is not white space, so the
-// helpers never fail. Any thread; no state.
+// Unicode-aware helpers over UTF-8 texts: white space (the Unicode
+// White_Space property, as ICU knows it: the ASCII blanks 09-0D and 20,
+// U+0085, U+00A0, U+2000 to U+200A, U+202F, U+3000...), trimming and
+// lower-casing. An ill-formed byte counts as one character that is not white
+// space, so the helpers never fail. Any thread; no state.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// Whether the code point has the Unicode White_Space property (the ASCII
-// blanks and controls 09-0D, U+0085, U+00A0, U+2000 to U+200A, U+202F...).
-bool is_white_space(char32_t c);
 
 // The text without its leading, trailing or both runs of white space.
 std::string_view trim_white_space_start(std::string_view text);

@@ -107,7 +107,7 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
     AiAnswer final_answer;
     std::vector<std::string> all_actions;
     std::vector<std::string> summaries;
-    for (auto& answer : answers) {
+    for (const auto& answer : answers) {
         final_answer.chapters.insert(final_answer.chapters.end(), answer.chapters.begin(), answer.chapters.end());
         all_actions.insert(all_actions.end(), answer.actions.begin(), answer.actions.end());
         summaries.push_back(answer.summary);
