@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Words per question to the model.
@@ -48,9 +49,10 @@ uint64_t chapter_count_for(const std::vector<TimedLine>& part_lines);
 // followed by ".analyse".
 std::filesystem::path summary_working_folder(const std::filesystem::path& video);
 
-// Makes sure the engine is installed (on first use it is downloaded, with
-// its own stage and download events) and gives the runner of the installed
-// engine, or the installer's sentence.
+// Makes sure the engine is installed and gives the runner of the installed
+// engine, or the installer's sentence. On first use it sends the stage
+// SUMMARY_DOWNLOAD_STAGE, then the download's events.
+inline constexpr std::string_view SUMMARY_DOWNLOAD_STAGE = "Téléchargement de l'IA locale (première fois seulement)";
 using AiEnginePreparation = std::function<std::expected<AiEngineRun, std::string>()>;
 
 // The whole formatting: read_summary_input, then the engine's preparation,
