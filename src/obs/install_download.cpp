@@ -3,7 +3,7 @@
 #include "obs/install_archive.h"
 #include "obs/install_lookup.h"
 #include "platform/os_error.h"
-#include "text/white_space.h"
+#include "text/unicode_text.h"
 #include "tools/versions.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "tools/versions.h"
 
-#include "text/white_space.h"
+#include "text/unicode_text.h"
 
 #include <charconv>
 
