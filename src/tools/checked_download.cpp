@@ -4,6 +4,7 @@
 #include "platform/os_error.h"
 #include "tools/catalogue.h"
 #include "tools/error_texts.h"
+#include "tools/versions.h"
 
 #include <algorithm>
 
@@ -21,8 +22,7 @@ char ascii_lower(char c)
 HttpClientSettings tools_http_agent(OverallLimit limit, const ServiceAddresses& addresses)
 {
     HttpClientSettings client;
-    client.user_agent = std::string(TOOLS_USER_AGENT);
-    client.https_only = true;
+    client.user_agent = "Morvela/" + std::string(APP_VERSION_TEXT);
     client.connect_limit = std::chrono::seconds(15);
     if (limit == OverallLimit::ThirtySeconds)
         client.overall_limit = TOOLS_LOOKUP_LIMIT;

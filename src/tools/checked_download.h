@@ -27,7 +27,6 @@
 #include <string_view>
 #include <system_error>
 
-inline constexpr std::string_view TOOLS_USER_AGENT = "Morvela/0.8.1";
 inline constexpr std::chrono::seconds TOOLS_LOOKUP_LIMIT{30};
 inline constexpr uint64_t GITHUB_BODY_LIMIT_BYTES = 10 * 1024 * 1024;
 

@@ -172,6 +172,24 @@ std::string seconds_text(std::chrono::milliseconds duration)
 
 } // namespace
 
+bool is_loopback_http_address(std::string_view url)
+{
+    constexpr std::string_view LOOPBACK = "http://127.0.0.1";
+    if (!url.starts_with(LOOPBACK))
+        return false;
+    std::string_view rest = url.substr(LOOPBACK.size());
+    if (rest.starts_with(':')) {
+        size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        std::string_view port = rest.substr(1, digits - 1);
+        if (port.empty() || port.size() > 5 || std::stoul(std::string(port)) > 65535)
+            return false;
+        rest.remove_prefix(digits);
+    }
+    return rest.empty() || rest.front() == '/';
+}
+
 HttpRequest github_accept_header(HttpRequest request)
 {
     std::erase_if(request.headers, [](const auto& header) { return same_name(header.first, "Accept"); });
@@ -208,9 +226,9 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
-    const char* protocols = client.https_only ? "https" : "http,https";
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    const bool plain_loopback = client.allow_loopback_http && is_loopback_http_address(request.url);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, plain_loopback ? "http,https" : "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);

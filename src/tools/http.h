@@ -8,11 +8,11 @@
 //     auto body = http_get_text(client, request, 10 * 1024 * 1024);
 //     if (!body) ... body.error().kind tells a refusal (status) from a failure
 //
-// Security: only https:// addresses are fetched, redirects included (at most
-// 10 in a row are followed), unless a caller switches https_only off for a
-// loopback test address; the server's certificate and name are always
-// verified. Tests trust their own authority through ServiceAddresses::ca_file;
-// there is no way to switch verification off.
+// Security, whatever the caller asks: only https:// addresses are fetched,
+// redirects included (at most 10 are followed; the one exception is the
+// loopback test address of allow_loopback_http), and the server's certificate
+// and name are always verified. Tests trust their own authority through
+// ServiceAddresses::ca_file; there is no way to switch verification off.
 //
 // Any thread may call; calls share nothing but libcurl's one-time global
 // initialisation, which is never undone (a worker may still be downloading
@@ -82,8 +82,6 @@ enum class OverallLimit : uint8_t {
 
 struct HttpClientSettings {
     std::string user_agent;
-    // false lets plain http:// addresses through, for a loopback test server only.
-    bool https_only = true;
     std::chrono::seconds connect_limit{15};
     // The whole request, body included; none for downloads of any length.
     std::optional<std::chrono::seconds> overall_limit;
@@ -93,7 +91,16 @@ struct HttpClientSettings {
     std::chrono::milliseconds stall_limit{std::chrono::seconds(30)};
     // Tests only: see ServiceAddresses::ca_file.
     std::optional<std::filesystem::path> ca_file;
+    // Tests only (the update check's loopback override): a request whose
+    // address is_loopback_http_address may use plain http. Every other
+    // address, and every redirect, stays https-only.
+    bool allow_loopback_http = false;
 };
+
+// Whether the address is "http://127.0.0.1", then optionally ":" and a port
+// number, then nothing or a path starting with "/". "http://127.0.0.1.x.net/"
+// and "http://127.0.0.1@x.net/" name other hosts and are not.
+bool is_loopback_http_address(std::string_view url);
 
 enum class HttpErrorKind : uint8_t {
     Status,    // the server answered with a status of 400 or above (`status`)
