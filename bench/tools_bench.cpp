@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -44,8 +45,12 @@ void BM_DownloadToFile(benchmark::State& state)
     for (auto _ : state) {
         auto file = download_to_file(client, {server.url("/big"), {}}, temp.path() / "big.part", DOWNLOAD_BYTES,
                                      DOWNLOAD_CAP_BYTES, nullptr);
-        if (!file)
-            state.SkipWithError("download failed");
+        if (!file) {
+            static std::string text;
+            text = file.error().failure == DownloadFailure::Request ? file.error().request.text : file.error().text;
+            state.SkipWithError(text.c_str());
+            break;
+        }
         fs::remove(temp.path() / "big.part");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DOWNLOAD_BYTES));
