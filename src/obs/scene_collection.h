@@ -1,6 +1,7 @@
 // The program's own OBS scene collection, "Vardelis": one scene, "Scène",
-// with a capture of the chosen screen and, when the meeting window is known,
-// the meeting's sound; plus OBS's two global audio sources, the computer's
+// with a capture of the chosen screen and the meeting's sound (when the
+// meeting window is known, or in every recording where the system captures
+// the whole output for it, see ObsCaptureSources); plus OBS's two global audio sources, the computer's
 // sound and the microphone. Each sound goes to its own track (1 computer,
 // 2 microphone, 3 meeting) so that the analysis can tell the user's voice
 // from the meeting. The names "Audio du bureau", "Micro" and "Son de
