@@ -2,6 +2,7 @@
 #include "analysis/ffmpeg_run.h"
 #include "analysis/slides/slides_run.h"
 
+#include "platform/process.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -20,12 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path FFMPEG = "/usr/bin/ffmpeg";
 
-void make_media(const std::vector<std::string>& args)
+void make_media(std::vector<std::string> args)
 {
-    std::string line = "ffmpeg -hide_banner -v error -y";
-    for (const std::string& arg : args)
-        line += " '" + arg + "'";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    args.insert(args.begin(), {"-hide_banner", "-v", "error", "-y"});
+    auto child = spawn_process(FFMPEG, args);
+    ASSERT_TRUE(child) << child.error();
+    ASSERT_EQ(child->wait(), 0) << args.back();
 }
 
 // Overwrites `count` runs of 64 bytes in the middle of the file with noise:

@@ -21,12 +21,15 @@ unsigned ai_engine_threads(unsigned logical_processors)
 
 std::vector<std::string> ai_engine_args(const fs::path& language_model, const fs::path& prompt_file, unsigned threads)
 {
-    return {"-m",     language_model.string(), "-f", prompt_file.string(), "-no-cnv", "--no-display-prompt",
-            "-n",     "900",
+    return {"-m", language_model.string(),
+            "-f", prompt_file.string(),
+            "-no-cnv",              // one completion, then exit
+            "--no-display-prompt",  // the output holds the answer only
+            "-n", "900",            // generated tokens at most
             "--temp", "0.2",
-            "-s",     "42",
-            "-c",     "8192",
-            "-t",     std::to_string(threads),
+            "-s", "42",             // fixed seed: the same transcript gives the same answer
+            "-c", "8192",           // context in tokens
+            "-t", std::to_string(threads),
             "--no-warmup"};
 }
 
@@ -38,8 +41,8 @@ std::expected<std::string, std::string> run_ai_engine(const fs::path& engine_exe
     if (auto written = write_file_safely(prompt_file, prompt); !written)
         return std::unexpected(path_error_text(prompt_file, written.error()));
 
-    ChildCommand command{engine_exe, ai_engine_args(language_model, prompt_file, ai_engine_threads(std::thread::hardware_concurrency())),
-                         ReadStream::Stdout};
+    const unsigned threads = ai_engine_threads(std::thread::hardware_concurrency());
+    ChildCommand command{engine_exe, ai_engine_args(language_model, prompt_file, threads), ReadStream::Stdout};
     auto run = run_child(command, drain_pipe, &cancel);
     if (!run)
         return std::unexpected("Le moteur d'IA ne démarre pas : " + run.error());
