@@ -3,7 +3,7 @@
 #include "analysis/cancelled_texts.h"
 #include "analysis/child_run.h"
 #include "shell/pipe_readers.h"
-#include "text/utf8.h"
+#include "text/unicode_text.h"
 
 #include <string_view>
 #include <utility>
@@ -24,17 +24,7 @@ const std::string FFMPEG_START_FAILED = "FFmpeg ne démarre pas : ";
 
 std::string whole_error_output(PipeReader pipe)
 {
-    return decode_utf8_lossy(drain_pipe(std::move(pipe)));
-}
-
-std::string_view trim_ascii_white(std::string_view text)
-{
-    constexpr std::string_view WHITE = " \t\n\r\f\v";
-    std::size_t begin = text.find_first_not_of(WHITE);
-    if (begin == std::string_view::npos)
-        return {};
-    std::size_t end = text.find_last_not_of(WHITE);
-    return text.substr(begin, end - begin + 1);
+    return valid_utf8_lossy(drain_pipe(std::move(pipe)));
 }
 
 // The kept end of the error output as text: a first line cut by the tail's
@@ -46,7 +36,7 @@ std::string error_tail_text(std::string tail)
         if (feed != std::string::npos)
             tail.erase(0, feed + 1);
     }
-    return std::string(trim_ascii_white(decode_utf8_lossy(tail)));
+    return std::string(trim_white_space(valid_utf8_lossy(tail)));
 }
 
 } // namespace

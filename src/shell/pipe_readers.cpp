@@ -1,5 +1,6 @@
 #include "shell/pipe_readers.h"
 
+#include "text/unicode_text.h"
 #include "text/utf8.h"
 
 #include <cstring>
@@ -146,7 +147,7 @@ void pump_pipe_lines(PipeReader pipe, Sender<std::string> lines, InvalidLines in
         if (!is_valid_utf8(line)) {
             if (invalid == InvalidLines::Stop)
                 break;
-            line = decode_utf8_lossy(line);
+            line = valid_utf8_lossy(line);
         }
         remove_line_end(line);
         if (!lines.send(std::move(line)))

@@ -2,16 +2,9 @@
 // files, the network.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // Whether the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no UTF-16 surrogates (U+D800 to U+DFFF) and
 // nothing above U+10FFFF. The empty text is valid.
 bool is_valid_utf8(std::string_view bytes);
-
-// The bytes as valid UTF-8: every ill-formed sequence becomes one U+FFFD,
-// the longest start of a sequence that could still have been valid counting
-// as one (so "\xE2\x82" is one replacement and "\xC3(" keeps its "(").
-// Valid bytes come out unchanged.
-std::string decode_utf8_lossy(std::string_view bytes);

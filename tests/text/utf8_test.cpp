@@ -37,30 +37,3 @@ TEST(Utf8, AcceptsWellFormedAndRejectsEveryIllFormedKind)
     for (const Case& c : cases)
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
-
-TEST(Utf8, LossyDecodingReplacesEachIllFormedSequenceOnce)
-{
-    const std::string R = "\xef\xbf\xbd"; // U+FFFD
-    struct Case {
-        std::string bytes;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"d\xc3\xa9j\xc3\xa0", "d\xc3\xa9j\xc3\xa0"}, // valid text comes out unchanged
-        {"\xc3", R},                                // a lone lead byte, as whisper-cli can write one
-        {"caf\xe9 cr\xe8me", "caf" + R + " cr" + R + "me"}, // Latin-1 bytes
-        {"\xe2\x82", R},                            // a cut three-byte form is one replacement
-        {"\xe2\x82x", R + "x"},
-        {"\xc3(", R + "("},                         // the byte after a broken lead is kept
-        {"\xed\xa0\x80", R + R + R},                // a surrogate: its bytes never began a valid form
-        {"\xf0\x9f\x8e", R},
-        {"\xff\xfe", R + R},
-        {"a\xf0\x9f\x8e\xa5" "b\x80", "a\xf0\x9f\x8e\xa5" "b" + R},
-    };
-    for (const Case& c : cases) {
-        std::string text = decode_utf8_lossy(c.bytes);
-        EXPECT_EQ(text, c.text) << testing::PrintToString(c.bytes);
-        EXPECT_TRUE(is_valid_utf8(text));
-    }
-}

@@ -1,10 +1,11 @@
 #include "analysis/summary/engine_run.h"
 
 #include "analysis/cancelled_texts.h"
+#include "analysis/summary/answer.h"
 #include "analysis/child_run.h"
 #include "files/safe_write.h"
 #include "shell/pipe_readers.h"
-#include "text/utf8.h"
+#include "text/unicode_text.h"
 #include "tools/error_texts.h"
 
 #include <algorithm>
@@ -52,5 +53,17 @@ std::expected<std::string, std::string> run_ai_engine(const fs::path& engine_exe
         return std::unexpected(AI_CANCELLED_TEXT);
     if (run->exit_code != 0)
         return std::unexpected("Le moteur d'IA s'est arrêté avec une erreur.");
-    return decode_utf8_lossy(run->output);
+    return valid_utf8_lossy(run->output);
+}
+
+AiEngineRun installed_ai_engine(fs::path engine_exe, fs::path language_model, CancelFlag cancel)
+{
+    return [engine_exe = std::move(engine_exe), language_model = std::move(language_model),
+            cancel = std::move(cancel)](const fs::path& working_folder,
+                                        const std::string& prompt) -> std::expected<std::string, std::string> {
+        auto output = run_ai_engine(engine_exe, language_model, working_folder, prompt, cancel);
+        if (!output)
+            return std::unexpected(output.error());
+        return clean_ai_output(*output);
+    };
 }

@@ -6,6 +6,10 @@
 //       return std::unexpected(answer.error());   // the job fails with it
 //   ...clean_ai_output(*answer), parse_ai_answer(...)...
 //
+// or, for the formatting steps (AiEngineRun), with the answer cleaned:
+//
+//   format_transcript(video, input, installed_ai_engine(engine_exe, language_model, cancel), sink);
+//
 // The prompt goes through the file "consigne-resume.txt" in the working
 // folder, rewritten for every run, so two runs must never share a working
 // folder at the same time. The engine runs hidden at idle priority, its
@@ -20,6 +24,7 @@
 // come back cut short, or empty, with exit code 0.
 #pragma once
 
+#include "analysis/summary/summary_types.h"
 #include "sync/cancel_flag.h"
 
 #include <expected>
@@ -55,3 +60,8 @@ std::vector<std::string> ai_engine_args(const std::filesystem::path& language_mo
                                                                     const std::filesystem::path& working_folder,
                                                                     std::string_view prompt,
                                                                     const CancelFlag& cancel);
+
+// The formatting steps' runner for the installed engine: run_ai_engine with
+// these paths and flag, its answer cleaned by clean_ai_output.
+AiEngineRun installed_ai_engine(std::filesystem::path engine_exe, std::filesystem::path language_model,
+                                CancelFlag cancel);

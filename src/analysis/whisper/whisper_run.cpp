@@ -5,6 +5,7 @@
 #include "files/read_file.h"
 #include "shell/pipe_readers.h"
 #include "sync/channel.h"
+#include "text/unicode_text.h"
 #include "tools/error_texts.h"
 
 #include <deque>
@@ -23,7 +24,7 @@ class KeptLines {
 public:
     void add(std::string line)
     {
-        if (line.find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+        if (trim_white_space(line).empty())
             return;
         lines_.push_back(std::move(line));
         if (lines_.size() > KEPT_LINES)

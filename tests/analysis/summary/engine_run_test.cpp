@@ -60,6 +60,21 @@ TEST(EngineRun, RunsOneCompletionOfThePromptFileAndGivesItsOutput)
     EXPECT_FALSE(fs::exists(scene.prompt_file));
 }
 
+TEST(EngineRun, TheFormattingStepsGetTheAnswerCleaned)
+{
+    EngineScene scene;
+    scene.tool.set_answer("TITRE: Budget\nRESUME: On parle d'argent.\n");
+    AiEngineRun run = installed_ai_engine(scene.tool.path(), scene.model, scene.cancel);
+    auto answer = run(scene.work, PROMPT);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "TITRE: Budget\nRESUME: On parle d'argent.");
+
+    scene.cancel.raise();
+    auto cancelled = run(scene.work, PROMPT);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error(), "Travail de l'IA annulé.");
+}
+
 TEST(EngineRun, GivesCutAndMalformedAnswersAsTheyCame)
 {
     // Reading them is the parser's business: the run only must not lose or invent bytes.
