@@ -1,0 +1,63 @@
+#include "text/unicode.h"
+
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Unicode, TrimsWhiteSpaceOfEveryKind)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"  Bonjour  ", "Bonjour"},
+        {"\u00A0\u2003\t\r\nà\u202F", "à"},
+        {"\u3000 a b \u0085", "a b"},
+        {"\u200Bx\u200B", "\u200Bx\u200B"}, // a zero-width space is not white space
+        {" \xC3 ", "\xC3"},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(trim_white_space(text), trimmed) << text;
+}
+
+TEST(Unicode, LowerCasesFully)
+{
+    EXPECT_EQ(to_lower_full("ÉTÉ À L'ÉCOLE"), "été à l'école");
+    EXPECT_EQ(to_lower_full("İ"), "i\u0307"); // grows by one byte
+    EXPECT_EQ(to_lower_full("ΟΔΟΣ ΟΔΟΣ."), "\u03BF\u03B4\u03BF\u03C2 \u03BF\u03B4\u03BF\u03C2.");
+    EXPECT_EQ(to_lower_full("ABC-xyz"), "abc-xyz");
+    const std::string long_upper(3000, 'A');
+    EXPECT_EQ(to_lower_full(long_upper + "É"), std::string(3000, 'a') + "é");
+}
+
+TEST(Unicode, AlphanumericClasses)
+{
+    const std::pair<char32_t, bool> cases[] = {
+        {U'a', true},  {U'Z', true},  {U'7', true},  {U'é', true}, {U'ß', true},  {U'²', true},
+        {U'Ⅻ', true},  {U'٣', true},  {U'中', true}, {U'\'', false}, {U'’', false}, {U'-', false},
+        {U'_', false}, {U'♪', false}, {U' ', false}, {U'…', false},
+    };
+    for (auto [c, expected] : cases)
+        EXPECT_EQ(is_alphanumeric(c), expected) << static_cast<uint32_t>(c);
+    EXPECT_TRUE(is_white_space(U'\u00A0'));
+    EXPECT_FALSE(is_white_space(U'x'));
+}
+
+TEST(Unicode, CountsAndCutsScalarValues)
+{
+    EXPECT_EQ(count_scalar_values("été 🎥"), 5u);
+    EXPECT_EQ(first_scalar_values("été 🎥!", 5), "été 🎥");
+    EXPECT_EQ(first_scalar_values("été", 10), "été");
+    EXPECT_EQ(first_scalar_values("été", 0), "");
+}
+
+TEST(Utf8, ReplacesMalformedSequences)
+{
+    EXPECT_EQ(replace_invalid_utf8("café"), "café");
+    EXPECT_EQ(replace_invalid_utf8("\xC3"), "\uFFFD");
+    EXPECT_EQ(replace_invalid_utf8("a\xE9t\xE9"), "a\uFFFDt\uFFFD");
+    EXPECT_EQ(replace_invalid_utf8(std::string("\0\xED\xA0\x80", 4)), std::string("\0", 1) + "\uFFFD\uFFFD\uFFFD");
+}
+
+} // namespace
