@@ -4,6 +4,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -38,15 +39,40 @@ bool is_white_space(char32_t c)
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-bool is_alphanumeric(char32_t c)
+namespace {
+
+bool is_alphanumeric_by_properties(UChar32 code)
 {
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    const auto code = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC))
         return true;
     const int8_t type = u_charType(code);
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// The class of every character of the Basic Multilingual Plane, worked out
+// once (8 KiB): word splitting asks it for nearly every character of a
+// transcript.
+struct BmpAlphanumeric {
+    BmpAlphanumeric()
+    {
+        for (UChar32 c = 0; c < 0x10000; ++c)
+            if (is_alphanumeric_by_properties(c))
+                bits[static_cast<size_t>(c) >> 6] |= uint64_t{1} << (c & 63);
+    }
+    std::array<uint64_t, 0x10000 / 64> bits{};
+};
+
+} // namespace
+
+bool is_alphanumeric(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (c < 0x10000) {
+        static const BmpAlphanumeric table;
+        return (table.bits[c >> 6] >> (c & 63)) & 1;
+    }
+    return is_alphanumeric_by_properties(static_cast<UChar32>(c));
 }
 
 std::string_view trim_white_space(std::string_view text)
@@ -55,6 +81,13 @@ std::string_view trim_white_space(std::string_view text)
     int32_t start = 0;
     int32_t end = size_of(text);
     while (start < end) {
+        const auto byte = static_cast<unsigned char>(data[start]);
+        if (byte < 0x80) {
+            if (byte != ' ' && (byte < '\t' || byte > '\r'))
+                break;
+            ++start;
+            continue;
+        }
         int32_t next = start;
         UChar32 c;
         U8_NEXT(data, next, end, c);
@@ -63,6 +96,13 @@ std::string_view trim_white_space(std::string_view text)
         start = next;
     }
     while (end > start) {
+        const auto byte = static_cast<unsigned char>(data[end - 1]);
+        if (byte < 0x80) {
+            if (byte != ' ' && (byte < '\t' || byte > '\r'))
+                break;
+            --end;
+            continue;
+        }
         int32_t previous = end;
         UChar32 c;
         U8_PREV(data, start, previous, c);
@@ -73,28 +113,18 @@ std::string_view trim_white_space(std::string_view text)
     return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
-std::string to_lower_full(std::string_view text)
+namespace {
+
+// Full lower-casing through ICU's case map, for the texts the fast path
+// below leaves to it.
+std::string to_lower_with_case_map(std::string_view text)
 {
-    bool ascii = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    std::string lower(text);
-    if (ascii) {
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return lower;
-    }
     UCaseMap* map = root_case_map();
     if (map == nullptr)
-        return lower;
+        return std::string(text);
     // Lower-casing grows a text at most threefold; retry once with the size
     // ICU asks for, should it ever need more.
-    lower.resize(text.size() * 3 + 4);
+    std::string lower(text.size() * 3 + 4, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
         int32_t length = ucasemap_utf8ToLower(map, lower.data(), size_of(lower), text.data(), size_of(text), &status);
@@ -108,6 +138,45 @@ std::string to_lower_full(std::string_view text)
         return lower;
     }
     return std::string(text);
+}
+
+} // namespace
+
+std::string to_lower_full(std::string_view text)
+{
+    // In the root locale the full lower-case mapping is the simple one, one
+    // code point for one, except for two characters: U+0130 (İ gives i and a
+    // combining dot) and U+03A3 (Σ gives ς at the end of a word). Texts with
+    // either, or with malformed bytes, go through ICU's case map whole.
+    std::string lower;
+    lower.reserve(text.size());
+    const char* data = text.data();
+    const int32_t size = size_of(text);
+    int32_t i = 0;
+    while (i < size) {
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
+            int32_t run_end = i;
+            while (run_end < size && static_cast<unsigned char>(data[run_end]) < 0x80)
+                ++run_end;
+            const size_t first = lower.size();
+            lower.append(data + i, static_cast<size_t>(run_end - i));
+            for (size_t k = first; k < lower.size(); ++k)
+                if (lower[k] >= 'A' && lower[k] <= 'Z')
+                    lower[k] = static_cast<char>(lower[k] - 'A' + 'a');
+            i = run_end;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(data, i, size, c);
+        if (c < 0 || c == 0x130 || c == 0x3A3)
+            return to_lower_with_case_map(text);
+        const UChar32 mapped = u_tolower(c);
+        char encoded[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(encoded, length, mapped);
+        lower.append(encoded, static_cast<size_t>(length));
+    }
+    return lower;
 }
 
 size_t count_scalar_values(std::string_view text)

@@ -65,25 +65,24 @@ bool is_noise_text(std::string_view lower)
     return lower.find(subtitle_credit_domain) != std::string_view::npos;
 }
 
-// A phrase with its words, built once.
+// A phrase with its words, built once. The words point into `lower`, so a
+// Phrase is filled where it stays and never moved.
 struct Phrase {
     const TranscriptSegment* segment = nullptr;
-    std::vector<std::string> words;
-    std::vector<std::string_view> sorted_words; // for membership tests
+    std::string lower;
+    std::vector<std::string_view> words;
 };
 
-// The phrase with its words, or nothing when it is noise.
-std::optional<Phrase> clean_phrase(const TranscriptSegment& segment)
+// Fills the phrase from a segment; false when the segment is noise.
+bool fill_phrase(Phrase& phrase, const TranscriptSegment& segment)
 {
-    const std::string lower = to_lower_full(trim_white_space(segment.text));
-    if (is_noise_text(lower))
-        return std::nullopt;
-    Phrase phrase{&segment, words_of_lower(lower), {}};
-    if (phrase.words.empty())
-        return std::nullopt;
-    phrase.sorted_words.assign(phrase.words.begin(), phrase.words.end());
-    std::sort(phrase.sorted_words.begin(), phrase.sorted_words.end());
-    return phrase;
+    phrase.segment = &segment;
+    phrase.lower = to_lower_full(trim_white_space(segment.text));
+    if (is_noise_text(phrase.lower))
+        return false;
+    phrase.words.clear();
+    for_each_word(phrase.lower, [&](std::string_view word) { phrase.words.push_back(word); });
+    return !phrase.words.empty();
 }
 
 // Whether p overlaps m for at least half of m's duration (1 ms when m has
@@ -102,14 +101,15 @@ bool overlaps_enough(const TranscriptSegment& m, const TranscriptSegment& p)
 bool shares_enough_words(const Phrase& m, const Phrase& p)
 {
     const bool m_shorter = m.words.size() <= p.words.size();
-    const Phrase& shorter = m_shorter ? m : p;
-    const Phrase& other = m_shorter ? p : m;
-    if (shorter.words.empty())
+    const std::vector<std::string_view>& shorter = m_shorter ? m.words : p.words;
+    const std::vector<std::string_view>& other = m_shorter ? p.words : m.words;
+    if (shorter.empty())
         return false;
+    // Phrases hold a few words each: a plain scan beats any index.
     size_t found = 0;
-    for (const std::string& word : shorter.words)
-        found += std::binary_search(other.sorted_words.begin(), other.sorted_words.end(), std::string_view(word));
-    return static_cast<double>(found) / static_cast<double>(shorter.words.size()) >= 0.6;
+    for (std::string_view word : shorter)
+        found += std::find(other.begin(), other.end(), word) != other.end();
+    return static_cast<double>(found) / static_cast<double>(shorter.size()) >= 0.6;
 }
 
 } // namespace
@@ -137,12 +137,14 @@ bool is_noise_segment(std::string_view text)
 std::vector<TranscriptSegment> merge_speakers(const std::vector<TranscriptSegment>& moi,
                                               const std::vector<TranscriptSegment>& participants)
 {
-    std::vector<Phrase> kept_participants;
-    kept_participants.reserve(participants.size());
+    // Reserved once, so that no phrase moves after its words point into it.
+    std::vector<Phrase> kept_participants(participants.size());
+    size_t kept_count = 0;
     for (const TranscriptSegment& segment : participants) {
-        if (std::optional<Phrase> phrase = clean_phrase(segment))
-            kept_participants.push_back(std::move(*phrase));
+        if (fill_phrase(kept_participants[kept_count], segment))
+            ++kept_count;
     }
+    kept_participants.resize(kept_count);
 
     // Participants phrases by start, with the latest end seen so far: the
     // search for the phrases that can overlap a Moi phrase walks back from
@@ -163,9 +165,9 @@ std::vector<TranscriptSegment> merge_speakers(const std::vector<TranscriptSegmen
 
     std::vector<TranscriptSegment> merged;
     merged.reserve(moi.size() + kept_participants.size());
+    Phrase m;
     for (const TranscriptSegment& segment : moi) {
-        std::optional<Phrase> m = clean_phrase(segment);
-        if (!m)
+        if (!fill_phrase(m, segment))
             continue;
         bool echo = false;
         // A phrase without duration overlaps nothing.
@@ -176,7 +178,7 @@ std::vector<TranscriptSegment> merge_speakers(const std::vector<TranscriptSegmen
                 if (latest_end[i] <= segment.start_ms)
                     break;
                 const Phrase& p = kept_participants[by_start[i]];
-                echo = overlaps_enough(segment, *p.segment) && shares_enough_words(*m, p);
+                echo = overlaps_enough(segment, *p.segment) && shares_enough_words(m, p);
             }
         }
         if (!echo)

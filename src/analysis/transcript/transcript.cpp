@@ -79,36 +79,80 @@ std::string format_clock(uint64_t ms)
 
 std::string render_transcript_json(const Transcript& transcript)
 {
+    // Written member by member in the pretty-printed layout, so that no
+    // document tree of the whole transcript is built; nlohmann-json escapes
+    // every text.
     try {
-        nlohmann::ordered_json segments = nlohmann::ordered_json::array();
-        for (const TranscriptSegment& segment : transcript.segments) {
-            nlohmann::ordered_json item;
-            item["start_ms"] = segment.start_ms;
-            item["end_ms"] = segment.end_ms;
-            item["source"] = source_word(segment.source);
-            item["text"] = segment.text;
-            segments.push_back(std::move(item));
+        std::string out;
+        size_t text_bytes = 0;
+        for (const TranscriptSegment& segment : transcript.segments)
+            text_bytes += segment.text.size();
+        out.reserve(256 + text_bytes * 2 + transcript.segments.size() * 128
+                    + (transcript.markers_ms.size() + transcript.arrivals_ms.size()) * 32);
+        auto append_text = [&](std::string_view text) {
+            out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        };
+        auto append_times = [&](std::string_view key, const std::vector<uint64_t>& times) {
+            out += "  \"";
+            out += key;
+            out += "\": [";
+            for (size_t i = 0; i < times.size(); ++i) {
+                out += i == 0 ? "\n    " : ",\n    ";
+                out += std::to_string(times[i]);
+            }
+            out += times.empty() ? "],\n" : "\n  ],\n";
+        };
+        out += "{\n  \"name\": ";
+        append_text(transcript.name);
+        out += ",\n  \"language\": ";
+        append_text(transcript.language);
+        out += ",\n  \"engine\": ";
+        append_text(transcript.engine);
+        out += ",\n  \"model\": ";
+        append_text(transcript.model);
+        out += ",\n  \"duration_ms\": ";
+        out += transcript.duration_ms ? std::to_string(*transcript.duration_ms) : "null";
+        out += ",\n";
+        append_times("markers_ms", transcript.markers_ms);
+        append_times("arrivals_ms", transcript.arrivals_ms);
+        out += "  \"segments\": [";
+        for (size_t i = 0; i < transcript.segments.size(); ++i) {
+            const TranscriptSegment& segment = transcript.segments[i];
+            out += i == 0 ? "\n    {\n      \"start_ms\": " : ",\n    {\n      \"start_ms\": ";
+            out += std::to_string(segment.start_ms);
+            out += ",\n      \"end_ms\": ";
+            out += std::to_string(segment.end_ms);
+            out += ",\n      \"source\": \"";
+            out += source_word(segment.source);
+            out += "\",\n      \"text\": ";
+            append_text(segment.text);
+            out += "\n    }";
         }
-        nlohmann::ordered_json record;
-        record["name"] = transcript.name;
-        record["language"] = transcript.language;
-        record["engine"] = transcript.engine;
-        record["model"] = transcript.model;
-        record["duration_ms"] = transcript.duration_ms ? nlohmann::ordered_json(*transcript.duration_ms) : nullptr;
-        record["markers_ms"] = transcript.markers_ms;
-        record["arrivals_ms"] = transcript.arrivals_ms;
-        record["segments"] = std::move(segments);
-        // Bytes that are not UTF-8 become U+FFFD instead of failing the
-        // whole transcript.
-        return record.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        out += transcript.segments.empty() ? "]\n}" : "\n  ]\n}";
+        return out;
     } catch (const std::exception&) {
         return "{}";
     }
 }
 
+namespace {
+
+// Room for the cues of a transcript: its texts and about 80 bytes of times
+// and labels per cue.
+size_t cue_bytes(const Transcript& transcript)
+{
+    size_t bytes = 16;
+    for (const TranscriptSegment& segment : transcript.segments)
+        bytes += segment.text.size() + 80;
+    return bytes;
+}
+
+} // namespace
+
 std::string render_srt(const Transcript& transcript)
 {
     std::string text;
+    text.reserve(cue_bytes(transcript));
     size_t number = 0;
     for (const TranscriptSegment& segment : transcript.segments) {
         text += std::to_string(++number);
@@ -120,7 +164,9 @@ std::string render_srt(const Transcript& transcript)
 
 std::string render_vtt(const Transcript& transcript)
 {
-    std::string text = "WEBVTT\n\n";
+    std::string text;
+    text.reserve(cue_bytes(transcript));
+    text += "WEBVTT\n\n";
     for (const TranscriptSegment& segment : transcript.segments)
         append_cue(text, segment, '.');
     return text;
@@ -150,6 +196,7 @@ std::string render_transcript_txt(const Transcript& transcript)
     });
 
     std::string text;
+    text.reserve(cue_bytes(transcript) + entries.size() * 32);
     for (const Entry& entry : entries) {
         text += '[';
         append_clock(text, entry.ms);

@@ -25,7 +25,8 @@ TEST(WordList, LowerCasedAlphanumericRuns)
         {"Aujourd'hui, c'est l'été 2024 !", {"aujourd", "hui", "c", "est", "l", "été", "2024"}},
         {"Sous-Titres ÉTÉ’s", {"sous", "titres", "été", "s"}},
         {"ΟΔΟΣ x²  Ⅻ", {"\u03BF\u03B4\u03BF\u03C2", "x²", "ⅻ"}},
-        {"İstanbul", {"i̇stanbul"}},
+        // Lower-cased, İ becomes i and a combining dot, which is not a letter.
+        {"İstanbul", {"i", "stanbul"}},
         {"oui oui", {"oui", "oui"}},
         {"... ♪ —", {}},
         {"", {}},
