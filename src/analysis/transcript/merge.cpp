@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <optional>
 
 namespace {
 
@@ -53,7 +52,8 @@ std::vector<std::string> words_of_lower(std::string_view lower)
     return words;
 }
 
-// Noise rules 1 to 4, on the trimmed, lower-cased text.
+// The noise tests that need no word list, on the trimmed, lower-cased text:
+// nothing left, a bracketed sound description, subtitle credits.
 bool is_noise_text(std::string_view lower)
 {
     if (lower.empty())
