@@ -95,7 +95,8 @@ std::string render_folder_guide(const GuideInput& input)
                                            return a.start_ms < b.start_ms;
                                        });
     const size_t moi_count = static_cast<size_t>(std::count_if(
-        input.segments.begin(), input.segments.end(), [](const TranscriptSegment& s) { return s.source == Source::Moi; }));
+        input.segments.begin(), input.segments.end(),
+        [](const TranscriptSegment& s) { return s.source == Source::Moi; }));
 
     std::string out;
     out += "# Dossier d'analyse : " + input.title + "\n\n";

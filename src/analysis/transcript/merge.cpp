@@ -172,7 +172,8 @@ std::vector<TranscriptSegment> merge_speakers(const std::vector<TranscriptSegmen
         bool echo = false;
         // A phrase without duration overlaps nothing.
         if (segment.end_ms > segment.start_ms) {
-            size_t i = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), segment.end_ms) - starts.begin());
+            auto first_after = std::lower_bound(starts.begin(), starts.end(), segment.end_ms);
+            size_t i = static_cast<size_t>(first_after - starts.begin());
             while (i > 0 && !echo) {
                 --i;
                 if (latest_end[i] <= segment.start_ms)
