@@ -1,6 +1,6 @@
 #include "analysis/extract.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 std::vector<std::string> extraction_args(const std::filesystem::path& video, unsigned track,
                                          const std::filesystem::path& output,

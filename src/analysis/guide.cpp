@@ -1,6 +1,6 @@
 #include "analysis/guide.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <algorithm>
 

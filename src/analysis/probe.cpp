@@ -1,6 +1,6 @@
 #include "analysis/probe.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <unicode/unistr.h>
-
 bool is_valid_utf8(std::string_view bytes)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -48,14 +46,4 @@ bool is_valid_utf8(std::string_view bytes)
         i += length;
     }
     return true;
-}
-
-std::string replace_invalid_utf8(std::string_view bytes)
-{
-    if (is_valid_utf8(bytes))
-        return std::string(bytes);
-    std::string text;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
-        .toUTF8String(text);
-    return text;
 }

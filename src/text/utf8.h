@@ -2,15 +2,9 @@
 // files, the network.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // Whether the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no UTF-16 surrogates (U+D800 to U+DFFF) and
 // nothing above U+10FFFF. The empty text is valid.
 bool is_valid_utf8(std::string_view bytes);
-
-// The bytes as valid UTF-8: each malformed sequence (its longest invalid
-// prefix, as Unicode recommends) becomes U+FFFD; valid text is returned
-// unchanged.
-std::string replace_invalid_utf8(std::string_view bytes);

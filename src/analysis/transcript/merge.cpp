@@ -1,6 +1,6 @@
 #include "analysis/transcript/merge.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <unicode/utf8.h>
 
@@ -77,7 +77,7 @@ struct Phrase {
 bool fill_phrase(Phrase& phrase, const TranscriptSegment& segment)
 {
     phrase.segment = &segment;
-    phrase.lower = to_lower_full(trim_white_space(segment.text));
+    phrase.lower = lower_case(trim_white_space(segment.text));
     if (is_noise_text(phrase.lower))
         return false;
     phrase.words.clear();
@@ -116,17 +116,17 @@ bool shares_enough_words(const Phrase& m, const Phrase& p)
 
 void normalized_words(std::string_view text, const std::function<void(std::string_view word)>& visit)
 {
-    for_each_word(to_lower_full(text), visit);
+    for_each_word(lower_case(text), visit);
 }
 
 std::vector<std::string> word_list(std::string_view text)
 {
-    return words_of_lower(to_lower_full(text));
+    return words_of_lower(lower_case(text));
 }
 
 bool is_noise_segment(std::string_view text)
 {
-    const std::string lower = to_lower_full(trim_white_space(text));
+    const std::string lower = lower_case(trim_white_space(text));
     if (is_noise_text(lower))
         return true;
     bool any_word = false;

@@ -1,7 +1,7 @@
 #include "analysis/transcript/transcript.h"
 
 #include "session/listing.h"
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "analysis/whisper/whisper_args.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <algorithm>
 

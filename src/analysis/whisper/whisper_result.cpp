@@ -1,7 +1,7 @@
 #include "analysis/whisper/whisper_result.h"
 
 #include "records/whisper_output.h"
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 #include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -12,7 +12,7 @@
 
 std::string repair_whisper_json_text(std::string_view bytes)
 {
-    const std::string text = replace_invalid_utf8(bytes);
+    const std::string text = valid_utf8_lossy(bytes);
     std::string repaired;
     repaired.reserve(text.size());
     bool in_string = false;

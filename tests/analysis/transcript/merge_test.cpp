@@ -1,6 +1,6 @@
 #include "analysis/transcript/merge.h"
 
-#include "text/unicode.h"
+#include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
-#include "text/unicode.h"
-
-#include "text/utf8.h"
+#include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +21,12 @@ TEST(Unicode, TrimsWhiteSpaceOfEveryKind)
 
 TEST(Unicode, LowerCasesFully)
 {
-    EXPECT_EQ(to_lower_full("ÉTÉ À L'ÉCOLE"), "été à l'école");
-    EXPECT_EQ(to_lower_full("İ"), "i\u0307"); // grows by one byte
-    EXPECT_EQ(to_lower_full("ΟΔΟΣ ΟΔΟΣ."), "\u03BF\u03B4\u03BF\u03C2 \u03BF\u03B4\u03BF\u03C2.");
-    EXPECT_EQ(to_lower_full("ABC-xyz"), "abc-xyz");
+    EXPECT_EQ(lower_case("ÉTÉ À L'ÉCOLE"), "été à l'école");
+    EXPECT_EQ(lower_case("İ"), "i\u0307"); // grows by one byte
+    EXPECT_EQ(lower_case("ΟΔΟΣ ΟΔΟΣ."), "\u03BF\u03B4\u03BF\u03C2 \u03BF\u03B4\u03BF\u03C2.");
+    EXPECT_EQ(lower_case("ABC-xyz"), "abc-xyz");
     const std::string long_upper(3000, 'A');
-    EXPECT_EQ(to_lower_full(long_upper + "É"), std::string(3000, 'a') + "é");
+    EXPECT_EQ(lower_case(long_upper + "É"), std::string(3000, 'a') + "é");
 }
 
 TEST(Unicode, AlphanumericClasses)
@@ -40,8 +38,6 @@ TEST(Unicode, AlphanumericClasses)
     };
     for (auto [c, expected] : cases)
         EXPECT_EQ(is_alphanumeric(c), expected) << static_cast<uint32_t>(c);
-    EXPECT_TRUE(is_white_space(U'\u00A0'));
-    EXPECT_FALSE(is_white_space(U'x'));
 }
 
 TEST(Unicode, CountsAndCutsScalarValues)
@@ -52,12 +48,12 @@ TEST(Unicode, CountsAndCutsScalarValues)
     EXPECT_EQ(first_scalar_values("été", 0), "");
 }
 
-TEST(Utf8, ReplacesMalformedSequences)
+TEST(Unicode, ReplacesMalformedSequences)
 {
-    EXPECT_EQ(replace_invalid_utf8("café"), "café");
-    EXPECT_EQ(replace_invalid_utf8("\xC3"), "\uFFFD");
-    EXPECT_EQ(replace_invalid_utf8("a\xE9t\xE9"), "a\uFFFDt\uFFFD");
-    EXPECT_EQ(replace_invalid_utf8(std::string("\0\xED\xA0\x80", 4)), std::string("\0", 1) + "\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(valid_utf8_lossy("café"), "café");
+    EXPECT_EQ(valid_utf8_lossy("\xC3"), "\uFFFD");
+    EXPECT_EQ(valid_utf8_lossy("a\xE9t\xE9"), "a\uFFFDt\uFFFD");
+    EXPECT_EQ(valid_utf8_lossy(std::string("\0\xED\xA0\x80", 4)), std::string("\0", 1) + "\uFFFD\uFFFD\uFFFD");
 }
 
 } // namespace
