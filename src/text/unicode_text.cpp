@@ -162,34 +162,28 @@ std::string lower_case(std::string_view text)
     // code point for one, except for two characters: U+0130 (İ gives i and a
     // combining dot) and U+03A3 (Σ gives ς at the end of a word). Texts with
     // either, or with ill-formed bytes, go through ICU's case map whole.
-    std::string lower;
-    lower.reserve(text.size());
     const char* data = text.data();
     const int32_t size = size_of(text);
+    std::string lower(text.size() + 16, '\0');
+    size_t out = 0;
     int32_t i = 0;
     while (i < size) {
-        if (static_cast<unsigned char>(data[i]) < 0x80) {
-            int32_t run_end = i;
-            while (run_end < size && static_cast<unsigned char>(data[run_end]) < 0x80)
-                ++run_end;
-            const size_t first = lower.size();
-            lower.append(data + i, static_cast<size_t>(run_end - i));
-            for (size_t k = first; k < lower.size(); ++k)
-                if (lower[k] >= 'A' && lower[k] <= 'Z')
-                    lower[k] = static_cast<char>(lower[k] - 'A' + 'a');
-            i = run_end;
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte < 0x80) {
+            lower[out++] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            ++i;
             continue;
         }
         UChar32 c;
         U8_NEXT(data, i, size, c);
         if (c < 0 || c == 0x130 || c == 0x3A3)
             return lower_case_with_case_map(text);
-        const UChar32 mapped = u_tolower(c);
-        char encoded[U8_MAX_LENGTH];
-        int32_t length = 0;
-        U8_APPEND_UNSAFE(encoded, length, mapped);
-        lower.append(encoded, static_cast<size_t>(length));
+        // Room for this character and for the rest of the text as it is.
+        if (lower.size() - out < static_cast<size_t>(size - i) + U8_MAX_LENGTH)
+            lower.resize(lower.size() + text.size() + 16);
+        U8_APPEND_UNSAFE(lower.data(), out, u_tolower(c));
     }
+    lower.resize(out);
     return lower;
 }
 

@@ -25,6 +25,13 @@ TEST(Unicode, LowerCasesFully)
     EXPECT_EQ(lower_case("İ"), "i\u0307"); // grows by one byte
     EXPECT_EQ(lower_case("ΟΔΟΣ ΟΔΟΣ."), "\u03BF\u03B4\u03BF\u03C2 \u03BF\u03B4\u03BF\u03C2.");
     EXPECT_EQ(lower_case("ABC-xyz"), "abc-xyz");
+    // Ⱥ (2 bytes) lower-cases to ⱥ (3 bytes): the text grows by one byte each time.
+    std::string growing, grown;
+    for (int i = 0; i < 40; ++i) {
+        growing += "\u023Aa";
+        grown += "\u2C65a";
+    }
+    EXPECT_EQ(lower_case(growing + "ABC"), grown + "abc");
     const std::string long_upper(3000, 'A');
     EXPECT_EQ(lower_case(long_upper + "É"), std::string(3000, 'a') + "é");
 }
