@@ -14,12 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
-
-// The failure text of a cancelled job, also returned by every runner that
-// stops its child on a cancel.
-inline constexpr std::string_view analysis_cancelled_text = "Transcription annulée.";
 
 struct AnalysisParams {
     std::filesystem::path data_folder;     // where the tools and models live

@@ -17,9 +17,6 @@ namespace {
 // reason it stopped is at the end.
 constexpr std::size_t ERROR_TAIL_BYTES = 8192;
 
-// From this duration on, the loudness is measured over a window only.
-constexpr std::uint64_t WHOLE_MEASURE_MAX_MS = 900'000;
-
 const std::string FFMPEG_START_FAILED = "FFmpeg ne démarre pas : ";
 
 std::string whole_error_output(PipeReader pipe)
@@ -43,21 +40,11 @@ std::string error_tail_text(std::string tail)
 
 std::expected<std::string, std::string> run_ffmpeg_probe(const fs::path& ffmpeg, const fs::path& video)
 {
-    ChildCommand command{ffmpeg, {"-hide_banner", "-i", video.string()}, ReadStream::Stderr};
+    ChildCommand command{ffmpeg, probe_args(video), ReadStream::Stderr};
     auto run = run_child(command, whole_error_output, nullptr);
     if (!run)
         return std::unexpected(FFMPEG_START_FAILED + run.error());
     return std::move(run->output);
-}
-
-std::vector<std::string> loudness_args(const fs::path& video, unsigned track, std::optional<std::uint64_t> duration_ms)
-{
-    std::vector<std::string> args{"-hide_banner", "-nostats"};
-    if (duration_ms && *duration_ms > WHOLE_MEASURE_MAX_MS)
-        args.insert(args.end(), {"-ss", std::to_string(*duration_ms / 5000), "-t", "600"});
-    args.insert(args.end(), {"-i", video.string(), "-map", "0:a:" + std::to_string(track), "-vn", "-af",
-                             "volumedetect", "-f", "null", "-"});
-    return args;
 }
 
 std::optional<std::string> run_ffmpeg_loudness(const fs::path& ffmpeg, const std::vector<std::string>& args)

@@ -12,6 +12,7 @@
 // read while FFmpeg runs. All calls block the calling job thread.
 #pragma once
 
+#include "analysis/probe.h"
 #include "sync/cancel_flag.h"
 
 #include <cstdint>
@@ -26,13 +27,6 @@
 // expected: the exit status is ignored. Error: "FFmpeg ne démarre pas : ...".
 [[nodiscard]] std::expected<std::string, std::string> run_ffmpeg_probe(const std::filesystem::path& ffmpeg,
                                                                        const std::filesystem::path& video);
-
-// The volumedetect run's arguments for audio track `track` (0-based). A
-// recording known to last at least 900,001 ms is measured over 600 s from
-// one fifth of its duration ("-ss" <duration_ms / 5000> "-t" "600"); a
-// shorter one, or one of unknown duration, is measured whole.
-std::vector<std::string> loudness_args(const std::filesystem::path& video, unsigned track,
-                                       std::optional<std::uint64_t> duration_ms);
 
 // Runs ffmpeg with `args` (loudness_args) to its end and gives its whole
 // error output; nothing when FFmpeg cannot be started. The exit status is
