@@ -50,6 +50,14 @@ uint64_t count_markers(const SessionRecord& record, MarkerKind kind)
     return count;
 }
 
+// The video's time at `instant`; 0 before the video began.
+milliseconds video_time_at(const RecordingRun& run, Clock::time_point instant)
+{
+    if (instant <= run.video_start)
+        return milliseconds{0};
+    return std::chrono::duration_cast<milliseconds>(instant - run.video_start);
+}
+
 // The session file is the record of what happened; a failed rewrite along
 // the way must not end a recording, so only the final write is checked.
 void rewrite_session_file(const RecordingRun& run)
@@ -175,15 +183,12 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
     const RecorderLimits& limits = options.limits;
     // The first pass already ends in a status tick.
     Clock::time_point last_tick = Clock::now() - limits.status_tick;
-    milliseconds elapsed{0};
     uint8_t inactive_ticks = 0;
     InputLevels maxima;
     HealthTracker tracker;
     const double bytes_per_second = recording_bytes_per_second(run.quality);
 
     while (true) {
-        const auto at_ms = static_cast<uint64_t>(elapsed.count());
-
         RecorderCommand command;
         ReceiveStatus received = commands.poll(command);
         // The window gone counts as Stop: the session is finished, not abandoned.
@@ -193,11 +198,14 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
             return stop_sequence(run, sink, options);
         if (received == ReceiveStatus::Value &&
             (command.is<RecorderCommand::MarkerMoment>() || command.is<RecorderCommand::MarkerGuest>())) {
-            MarkerKind kind = command.is<RecorderCommand::MarkerMoment>() ? MarkerKind::Moment : MarkerKind::Guest;
-            run.record.markers.push_back(Marker{at_ms, kind});
+            const auto* moment = std::get_if<RecorderCommand::MarkerMoment>(&command.value);
+            const MarkerKind kind = moment ? MarkerKind::Moment : MarkerKind::Guest;
+            const Clock::time_point pressed_at =
+                moment ? moment->pressed_at : std::get<RecorderCommand::MarkerGuest>(command.value).pressed_at;
+            const milliseconds at = video_time_at(run, pressed_at);
+            run.record.markers.push_back(Marker{static_cast<uint64_t>(at.count()), kind});
             rewrite_session_file(run);
-            sink.send(RecorderEvent{RecorderEvent::MarkerAdded{
-                                          elapsed, count_markers(run.record, kind), kind}});
+            sink.send(RecorderEvent{RecorderEvent::MarkerAdded{at, count_markers(run.record, kind), kind}});
         }
         // A Start or Resume during a recording is dropped: one recording at a time.
 
@@ -232,7 +240,7 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
         }
 
         fold_levels(maxima, read_input_levels(run.client));
-        elapsed = milliseconds(static_cast<int64_t>(status->output_duration_ms));
+        const milliseconds elapsed(static_cast<int64_t>(status->output_duration_ms));
         HealthSample sample{
             .free_disk = free_disk_bytes(run.folder),
             .desktop = maxima.desktop,

@@ -34,9 +34,15 @@ struct RecordingRun {
     std::string ws_password;             // for reconnecting after a failed status request
     Quality quality = Quality::Standard; // the data rate of the health rules
     std::optional<std::chrono::milliseconds> max_duration; // a sound test's length
+    // The instant the video's time was 0. Markers are timed from it: OBS's
+    // own recording time counts the frames it produced, and runs seconds
+    // behind the video when OBS lags (a busy computer, software rendering),
+    // while the video's timeline follows the clock.
+    std::chrono::steady_clock::time_point video_start;
 };
 
-// Runs until the recording ends. Success after a normal stop (Finished has
+// Runs until the recording ends. A marker carries the time of its press in
+// the video (pressed_at - video_start, 0 for a press before the start). Success after a normal stop (Finished has
 // been sent); otherwise the text for Failed. The connection is closed in
 // every case when it returns.
 //

@@ -194,6 +194,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
 
     StartRequest start = request("  Cours : chimie ?  ", 0);
     start.quality = 2;
+    const auto sent = std::chrono::steady_clock::now();
     send(RecorderCommand{RecorderCommand::Start{start}});
     std::vector<RecorderEvent> events;
     ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
@@ -206,6 +207,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
         send(RecorderCommand{RecorderCommand::MarkerMoment{}});
     send(RecorderCommand{RecorderCommand::Start{request("autre")}}); // one recording at a time: dropped
     send(RecorderCommand{RecorderCommand::MarkerGuest{}});
+    const auto marked = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(500ms);
     send(RecorderCommand{RecorderCommand::Stop{}});
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
@@ -268,8 +270,8 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
     EXPECT_EQ(record->markers[3].kind, MarkerKind::Guest);
     for (size_t i = 0; i < record->markers.size(); ++i) {
         EXPECT_EQ(milliseconds(record->markers[i].at_ms), marker_times[i]);
-        EXPECT_GE(marker_times[i], 20s); // the time of the last active tick
-        EXPECT_EQ(record->markers[i].at_ms % 10000, 0u);
+        // The video's time at the press, not OBS's racing count (20 s and more by then).
+        EXPECT_LE(marker_times[i], marked - sent);
     }
     EXPECT_EQ(read_file_text(markers_file_path(video)).substr(0, 3), "\xEF\xBB\xBF");
 
