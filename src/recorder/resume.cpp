@@ -70,6 +70,7 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
                                   .elapsed = obs_time,
                                   .bytes = status->output_bytes,
                               }}});
+    const size_t markers_in_file = session.record.markers.size(); // as read from the file
     RecordingRun run{
         .client = std::move(*client),
         .record = std::move(session.record),
@@ -80,6 +81,7 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
         .quality = quality,
         .max_duration = std::nullopt,
         .video_start = video_start,
+        .markers_in_file = markers_in_file,
     };
     return recording_loop(std::move(run), commands, sink, options);
 }

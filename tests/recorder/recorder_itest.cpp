@@ -285,6 +285,43 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
     }
 }
 
+// OBS killed during a recording: the worker says so at once, with the folder
+// of the video so far, instead of waiting for a reconnection.
+TEST_F(RecorderRealObs, OBSKilledDuringTheRecordingEndsItAtOnce)
+{
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(
+        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "coupure")}}));
+    std::vector<RecorderEvent> events;
+    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        if (status->status.elapsed >= 2s)
+            break;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    const std::optional<ProcessId> obs = find_obs_process(obs_copy_exe(folder.path()));
+    ASSERT_TRUE(obs);
+    ASSERT_EQ(kill(static_cast<pid_t>(*obs), SIGKILL), 0);
+
+    const auto killed = std::chrono::steady_clock::now();
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 60s);
+    const auto heard = std::chrono::steady_clock::now() - killed;
+    std::cout << "OBS killed: the window heard it after "
+              << std::chrono::duration_cast<milliseconds>(heard).count() << " ms\n";
+    EXPECT_LT(heard, 3s);
+    ASSERT_FALSE(rest.empty());
+    const fs::path day = day_folder(folder.path() / "Enregistrements");
+    EXPECT_EQ(describe_recorder_event(rest.back()),
+              "Failed OBS s'est fermé pendant l'enregistrement. La vidéo enregistrée jusque-là est dans " +
+                  day.string() + ".");
+    auto record = read_session_file(day / "coupure.session.json");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, SessionState::Interrupted);
+    bool video_found = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(day))
+        video_found |= entry.path().stem() == "coupure" && entry.file_size() > 0;
+    EXPECT_TRUE(video_found) << "the video so far is in " << day;
+}
+
 // Stands in for a run of the program that dies while OBS records: run only as
 // the child of ResumeTakesOverTheRecordingLeftRunning.
 TEST(RecorderRealObsChild, DISABLED_StartsARecordingAndDies)

@@ -3,6 +3,7 @@
 
 #include "obs/obs_settings.h"
 #include "obs/process.h"
+#include "platform/os_error.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_recording.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace fs = std::filesystem;
@@ -192,7 +194,7 @@ TEST_F(RecorderResume, FailuresLeaveTheSessionAsItWas)
         {obs_exe, empty, {"Failed Aucune séance interrompue à reprendre."}},
         {bare_exe, recordings, {"Failed Mot de passe de pilotage d'OBS introuvable."}},
         // Nothing listens: the refused connection is retried for the limit.
-        {obs_exe, recordings, {resuming, "Failed Connexion à OBS impossible : Connection refused (os error 111)"}},
+        {obs_exe, recordings, {resuming, "Failed Connexion à OBS impossible : " + os_error_text(ECONNREFUSED)}},
     };
     for (const Case& c : cases) {
         resume(free_local_port(), c.exe, c.dir);
