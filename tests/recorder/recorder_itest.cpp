@@ -15,6 +15,7 @@
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_obs_server.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "support/window_helper.h"
 
@@ -320,6 +321,40 @@ TEST_F(RecorderRealObs, OBSKilledDuringTheRecordingEndsItAtOnce)
     for (const fs::directory_entry& entry : fs::directory_iterator(day))
         video_found |= entry.path().stem() == "coupure" && entry.file_size() > 0;
     EXPECT_TRUE(video_found) << "the video so far is in " << day;
+}
+
+// The recordings folder's disk fills up during a recording: OBS stops, and
+// the window is told that the disk is full and which folder to free; a
+// marker pressed meanwhile, which no file can take, is listed in that text.
+TEST_F(RecorderRealObs, FullDiskIsNamedWhenOBSStops)
+{
+    const fs::path recordings = folder.path() / "Enregistrements";
+    auto disk = SmallDisk::mount(recordings, 64 * 1024 * 1024);
+    if (!disk)
+        GTEST_SKIP() << disk.error();
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(
+        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "plein")}}));
+    std::vector<RecorderEvent> events;
+    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        if (status->status.elapsed >= 2s)
+            break;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    EXPECT_EQ(events.back().get<RecorderEvent::Status>()->status.warnings,
+              std::vector<HealthWarning>{HealthWarning::LowDisk});
+
+    disk->fill();
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerMoment{}}));
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 120s);
+    ASSERT_FALSE(rest.empty());
+    const std::string text = describe_recorder_event(rest.back());
+    std::cout << text << "\n";
+    const fs::path day = day_folder(recordings);
+    EXPECT_NE(text.find("Le disque est plein : libérez de la place sur le disque du dossier " + day.string() + "."),
+              std::string::npos);
+    EXPECT_NE(text.find("Les repères n'ont pas pu être enregistrés : Moment important à "), std::string::npos);
+    EXPECT_FALSE(fs::exists(day / "plein.session.json.tmp"));
 }
 
 // Stands in for a run of the program that dies while OBS records: run only as
