@@ -309,8 +309,8 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
         }
         if (!status->output_active) {
             if (inactive_ticks >= 2) {
-                std::string text = end_interrupted(run, low_disk ? obs_stopped_for_disk_text : obs_stopped_by_itself_text,
-                                                   low_disk);
+                const char* stopped = low_disk ? obs_stopped_for_disk_text : obs_stopped_by_itself_text;
+                std::string text = end_interrupted(run, stopped, low_disk);
                 // Nothing is left to protect, and an OBS left in the notification
                 // area would refuse every later start.
                 (void)close_obs(run.obs_exe, limits.close_after_recording);

@@ -17,8 +17,9 @@ milliseconds video_time_at_resume(std::string_view started_at, milliseconds obs_
     if (!start)
         return obs_time;
     const auto since_epoch = std::chrono::duration_cast<milliseconds>(now.time_since_epoch());
-    const milliseconds start_ms = std::chrono::seconds(start->seconds) +
-                                  std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(start->nanoseconds));
+    const milliseconds start_ms =
+        std::chrono::seconds(start->seconds) +
+        std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(start->nanoseconds));
     const milliseconds by_clock = since_epoch - start_ms;
     return by_clock > obs_time ? by_clock : obs_time;
 }
@@ -59,8 +60,9 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
     }
 
     const milliseconds obs_time(static_cast<int64_t>(status->output_duration_ms));
-    const auto video_start = std::chrono::steady_clock::now() -
-                             video_time_at_resume(session.record.started_at, obs_time, std::chrono::system_clock::now());
+    const milliseconds video_time =
+        video_time_at_resume(session.record.started_at, obs_time, std::chrono::system_clock::now());
+    const auto video_start = std::chrono::steady_clock::now() - video_time;
     session.record.warnings.emplace_back(resume_notice);
     (void)write_session_file_at(session.file, session.record);
     const Quality quality = quality_from_word(session.record.quality);

@@ -40,7 +40,7 @@ enum class MarkerKind : uint8_t {
 };
 
 struct Marker {
-    uint64_t at_ms = 0;                   // recording time as OBS reported it at the last status tick
+    uint64_t at_ms = 0;                   // the press's time in the video, from its start
     MarkerKind kind = MarkerKind::Moment; // a marker stored without a kind is a moment
 
     bool operator==(const Marker&) const = default;

@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 TEST(OsErrorText, ComesInTheLanguageOfTheUsersLocale)
 {
     TempFolder folder;
-    auto localedef = spawn_process("localedef", {"-i", "fr_FR", "-f", "UTF-8", (folder.path() / "fr_FR.UTF-8").string()});
+    auto localedef =
+        spawn_process("localedef", {"-i", "fr_FR", "-f", "UTF-8", (folder.path() / "fr_FR.UTF-8").string()});
     if (!localedef || localedef->wait_for(60s) != 0)
         GTEST_SKIP() << "localedef cannot build the French locale here";
 
