@@ -23,6 +23,13 @@ std::expected<void, std::error_code> rename_with_retries(const fs::path& from, c
     }
 }
 
+fs::path safe_write_temporary_path(const fs::path& target)
+{
+    fs::path temporary = target;
+    temporary += ".tmp";
+    return temporary;
+}
+
 std::expected<void, std::error_code> write_file_safely(const fs::path& target, std::string_view bytes,
                                                        FileAccess access)
 {
@@ -34,12 +41,20 @@ std::expected<void, std::error_code> write_file_safely(const fs::path& target, s
             return std::unexpected(error);
     }
 
-    fs::path temporary = target;
-    temporary += ".tmp";
-    if (auto written = write_file_to_disk(temporary, bytes, access); !written)
+    const fs::path temporary = safe_write_temporary_path(target);
+    auto written = write_file_to_disk(temporary, bytes, access);
+    if (written)
+        written = rename_with_retries(temporary, target);
+    if (!written) {
+        // A partial temporary file would hold the disk space that a full
+        // disk lacks, and lie beside the target until the next write. Only
+        // a file is removed: a folder of that name is not the write's own.
+        std::error_code ignored;
+        const fs::file_type type = fs::symlink_status(temporary, ignored).type();
+        if (type == fs::file_type::regular || type == fs::file_type::symlink)
+            fs::remove(temporary, ignored);
         return written;
-    if (auto renamed = rename_with_retries(temporary, target); !renamed)
-        return renamed;
+    }
 
     // The new content is already whole on the disk and in place; flushing the
     // folder only makes the rename itself survive a power cut. A file system

@@ -3,8 +3,8 @@
 // write_file_safely writes the new content beside the target, under the
 // target's name followed by ".tmp", puts it on the disk, then renames it over
 // the target. Whatever happens, the target holds either its previous content
-// (or stays absent) or the whole new content; at worst the ".tmp" file stays
-// behind and is overwritten by the next write of the same target.
+// (or stays absent) or the whole new content. A failed write removes its
+// ".tmp" file (a full disk would otherwise keep it).
 //
 // Both calls block the calling thread, for about 2 s when the target stays
 // locked. One writer per target at a time: two concurrent writes of the same
@@ -27,6 +27,10 @@
 [[nodiscard]] std::expected<void, std::error_code> write_file_safely(const std::filesystem::path& target,
                                                                      std::string_view bytes,
                                                                      FileAccess access = FileAccess::Default);
+
+// The temporary file write_file_safely writes first: the target's name
+// followed by ".tmp", in the target's folder.
+std::filesystem::path safe_write_temporary_path(const std::filesystem::path& target);
 
 // Renames `from` over `to` (an existing file at `to` is replaced), for files
 // and folders alike. A failure is retried after 200 ms, at most 10 times, as
