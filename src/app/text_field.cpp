@@ -1,6 +1,9 @@
 #include "app/text_field.h"
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,11 +18,55 @@ enum class MenuAction : int {
     FocusOnly = 5, // "Tout sélectionner" on a field never focused
 };
 
+// Storage keys of a field, under its id. Focusing a single-line field from
+// code selects its whole text, so the menu keeps the selection the field had
+// when it was chosen and the field puts it back before acting.
 struct FieldState {
     ImGuiStorage* storage = nullptr;
+    ImGuiID input_id = 0; // ImGui's id of the editor
     ImGuiID action_key = 0;
     ImGuiID had_focus_key = 0;
+    ImGuiID saved_key = 0; // a selection was kept
+    ImGuiID start_key = 0;
+    ImGuiID end_key = 0;
+    ImGuiID cursor_key = 0;
 };
+
+FieldState field_state(ImGuiID input_id)
+{
+    return FieldState{ImGui::GetStateStorage(),       input_id,
+                      ImGui::GetID("##menu-action"),  ImGui::GetID("##had-focus"),
+                      ImGui::GetID("##saved"),        ImGui::GetID("##selection-start"),
+                      ImGui::GetID("##selection-end"), ImGui::GetID("##cursor")};
+}
+
+// Keeps the editor's selection and cursor, in bytes, when ImGui still holds
+// its editing state.
+void save_selection(const FieldState& field)
+{
+    ImGuiInputTextState* state = ImGui::GetInputTextState(field.input_id);
+    field.storage->SetBool(field.saved_key, state != nullptr);
+    if (!state)
+        return;
+    auto bytes_before = [&](int chars) {
+        chars = std::clamp(chars, 0, state->CurLenW);
+        return ImTextCountUtf8BytesFromStr(state->TextW.Data, state->TextW.Data + chars);
+    };
+    field.storage->SetInt(field.start_key, bytes_before(state->Stb.select_start));
+    field.storage->SetInt(field.end_key, bytes_before(state->Stb.select_end));
+    field.storage->SetInt(field.cursor_key, bytes_before(state->Stb.cursor));
+}
+
+void restore_selection(const FieldState& field, ImGuiInputTextCallbackData* data)
+{
+    if (!field.storage->GetBool(field.saved_key, false)) {
+        data->SelectionStart = data->SelectionEnd = data->CursorPos = data->BufTextLen;
+        return;
+    }
+    data->SelectionStart = std::clamp(field.storage->GetInt(field.start_key, 0), 0, data->BufTextLen);
+    data->SelectionEnd = std::clamp(field.storage->GetInt(field.end_key, 0), 0, data->BufTextLen);
+    data->CursorPos = std::clamp(field.storage->GetInt(field.cursor_key, 0), 0, data->BufTextLen);
+}
 
 // The clipboard text as a single-line field takes it: control characters
 // (line ends, tabs) are dropped, as typing them would be refused.
@@ -40,6 +87,7 @@ int carry_out_action(ImGuiInputTextCallbackData* data)
     if (action == MenuAction::None)
         return 0;
     state->storage->SetInt(state->action_key, 0);
+    restore_selection(*state, data);
 
     int start = std::min(data->SelectionStart, data->SelectionEnd);
     int end = std::max(data->SelectionStart, data->SelectionEnd);
@@ -98,6 +146,7 @@ void text_field_menu(Ui& ui, const FieldState& field)
         const bool chosen = ImGui::Selectable(entry.label);
         ui.probe.note_last_item(entry.label);
         if (chosen) {
+            save_selection(field);
             field.storage->SetInt(field.action_key, static_cast<int>(entry.action));
             ImGui::CloseCurrentPopup();
         }
@@ -120,7 +169,7 @@ size_t count_characters(std::string_view text)
 TextFieldResponse text_field(Ui& ui, std::string_view id, std::string& text, std::string_view hint)
 {
     ImGui::PushID(id.data(), id.data() + id.size());
-    FieldState field{ImGui::GetStateStorage(), ImGui::GetID("##menu-action"), ImGui::GetID("##had-focus")};
+    FieldState field = field_state(ImGui::GetID("##field"));
 
     // A menu choice waits here: the field takes the focus, and the callback
     // carries the choice out once the field is active.
