@@ -89,6 +89,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
     io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
     Ui ui(upload_gl_texture);
     rebuild_fonts(ui, io, window_pixels_per_point(window, ui.zoom), false);
     apply_theme(false);
