@@ -64,8 +64,8 @@ void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
         ImGui::PopID();
         ui.probe.note_last_item(link.label);
         const ImVec2 min = ImGui::GetItemRectMin();
-        const ImVec2 fitted = fit_into(ImVec2(static_cast<float>(list[n]->width_px), static_cast<float>(list[n]->height_px)),
-                                       ImVec2(LINK_ICON_SIZE, LINK_ICON_SIZE));
+        const ImVec2 texture_size(static_cast<float>(list[n]->width_px), static_cast<float>(list[n]->height_px));
+        const ImVec2 fitted = fit_into(texture_size, ImVec2(LINK_ICON_SIZE, LINK_ICON_SIZE));
         const ImVec2 image_min(min.x + (LINK_ICON_SIZE - fitted.x) / 2, min.y + (LINK_ICON_SIZE - fitted.y) / 2);
         ImGui::GetWindowDrawList()->AddImage(list[n]->id, image_min,
                                              ImVec2(image_min.x + fitted.x, image_min.y + fitted.y));

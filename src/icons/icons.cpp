@@ -89,10 +89,12 @@ std::string hex8(uint32_t value)
 
 } // namespace
 
+// Compiling fails when the carried set lacks one of these names.
 constexpr std::array<uint16_t, ICON_TABLE_SIZE> ICON_TABLE{
-    required_icon("house"),    required_icon("video"),       required_icon("file-text"), required_icon("folder"),
-    required_icon("settings"), required_icon("flag"),        required_icon("circle-stop"),
-    required_icon("list-video"), required_icon("download"),  required_icon("user-plus"),
+    required_icon("house"),       required_icon("video"),      required_icon("file-text"),
+    required_icon("folder"),      required_icon("settings"),   required_icon("flag"),
+    required_icon("circle-stop"), required_icon("list-video"), required_icon("download"),
+    required_icon("user-plus"),
 };
 
 std::span<const std::string_view> icon_names()

@@ -8,9 +8,15 @@
 TEST(IconTable, EachDrawnIconNumberResolvesToItsName)
 {
     const std::pair<Icon, std::string_view> cases[] = {
-        {Icon::House, "house"},       {Icon::Video, "video"},           {Icon::FileText, "file-text"},
-        {Icon::Folder, "folder"},     {Icon::Settings, "settings"},     {Icon::Flag, "flag"},
-        {Icon::CircleStop, "circle-stop"}, {Icon::ListVideo, "list-video"}, {Icon::Download, "download"},
+        {Icon::House, "house"},
+        {Icon::Video, "video"},
+        {Icon::FileText, "file-text"},
+        {Icon::Folder, "folder"},
+        {Icon::Settings, "settings"},
+        {Icon::Flag, "flag"},
+        {Icon::CircleStop, "circle-stop"},
+        {Icon::ListVideo, "list-video"},
+        {Icon::Download, "download"},
         {Icon::UserPlus, "user-plus"},
     };
     for (const auto& [icon, name] : cases) {
