@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
-// The file's bytes, or nothing when it is missing, is a folder or cannot be
-// read. Never throws.
+// The file's bytes, or nothing when it is missing, is not a regular file (a
+// folder, a named pipe, a device: never waited for) or cannot be read.
+// Never throws.
 [[nodiscard]] std::optional<std::string> read_whole_file(const std::filesystem::path& file);

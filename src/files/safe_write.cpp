@@ -23,6 +23,13 @@ std::expected<void, std::error_code> rename_with_retries(const fs::path& from, c
     }
 }
 
+fs::path safe_write_temporary_path(const fs::path& target)
+{
+    fs::path temporary = target;
+    temporary += ".tmp";
+    return temporary;
+}
+
 std::expected<void, std::error_code> write_file_safely(const fs::path& target, std::string_view bytes,
                                                        FileAccess access)
 {
@@ -34,8 +41,7 @@ std::expected<void, std::error_code> write_file_safely(const fs::path& target, s
             return std::unexpected(error);
     }
 
-    fs::path temporary = target;
-    temporary += ".tmp";
+    const fs::path temporary = safe_write_temporary_path(target);
     if (auto written = write_file_to_disk(temporary, bytes, access); !written)
         return written;
     if (auto renamed = rename_with_retries(temporary, target); !renamed)

@@ -28,6 +28,10 @@
                                                                      std::string_view bytes,
                                                                      FileAccess access = FileAccess::Default);
 
+// The temporary file write_file_safely writes first: the target's name
+// followed by ".tmp", in the target's folder.
+std::filesystem::path safe_write_temporary_path(const std::filesystem::path& target);
+
 // Renames `from` over `to` (an existing file at `to` is replaced), for files
 // and folders alike. A failure is retried after 200 ms, at most 10 times, as
 // another program may hold the target open for a moment; a missing source

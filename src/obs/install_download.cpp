@@ -3,59 +3,14 @@
 #include "obs/install_archive.h"
 #include "obs/install_lookup.h"
 #include "platform/os_error.h"
+#include "text/unicode_text.h"
 #include "tools/versions.h"
 
 #include <algorithm>
-#include <array>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// UTF-8 forms of the Unicode white-space characters other than ASCII's.
-constexpr std::array<std::string_view, 19> WIDE_WHITE_SPACE = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
-size_t leading_white(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    char c = text.front();
-    if (c == ' ' || (c >= '\t' && c <= '\r'))
-        return 1;
-    for (std::string_view white : WIDE_WHITE_SPACE) {
-        if (text.starts_with(white))
-            return white.size();
-    }
-    return 0;
-}
-
-size_t trailing_white(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    char c = text.back();
-    if (c == ' ' || (c >= '\t' && c <= '\r'))
-        return 1;
-    for (std::string_view white : WIDE_WHITE_SPACE) {
-        if (text.ends_with(white))
-            return white.size();
-    }
-    return 0;
-}
-
-std::string_view trim_white(std::string_view text)
-{
-    while (size_t n = leading_white(text))
-        text.remove_prefix(n);
-    while (size_t n = trailing_white(text))
-        text.remove_suffix(n);
-    return text;
-}
 
 bool is_tag_character(char c)
 {
@@ -94,7 +49,7 @@ std::string obs_http_error_text(const HttpError& error)
 
 std::optional<std::string> clean_release_tag(std::string_view tag)
 {
-    std::string_view rest = trim_white(tag);
+    std::string_view rest = trim_white_space(tag);
     while (!rest.empty() && (rest.front() == 'v' || rest.front() == 'V'))
         rest.remove_prefix(1);
     if (rest.empty() || rest.size() > 40 || rest.front() == '.' || rest.find("..") != std::string_view::npos)
@@ -127,7 +82,7 @@ std::expected<void, std::string> check_obs_archive(const Asset& asset, uint64_t 
     if (!asset.digest || !asset.digest->starts_with(prefix))
         return std::unexpected(
             std::string("GitHub ne fournit pas d'empreinte SHA-256 pour cette archive : installation refusée."));
-    std::string_view announced = trim_white(std::string_view(*asset.digest).substr(prefix.size()));
+    std::string_view announced = trim_white_space(std::string_view(*asset.digest).substr(prefix.size()));
     std::string computed = sha256_hex(digest);
     bool same = announced.size() == computed.size() &&
                 std::equal(announced.begin(), announced.end(), computed.begin(),

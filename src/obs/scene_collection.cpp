@@ -144,9 +144,9 @@ std::string scene_collection_json(const SceneInputs& inputs, const ObsCaptureSou
                                       screen_settings(inputs.monitor_id, sources.screen_setting), json::object()));
     items.push_back(scene_item_json(SCREEN_NAME, SCREEN_UUID, 1, width, height));
 
-    if (inputs.window_spec) {
+    if (inputs.window_spec || sources.app_audio_when == AppAudioWhen::EveryRecording) {
         json settings = sources.app_audio_setting == AppAudioSetting::Window
-                            ? json{{"window", *inputs.window_spec}}
+                            ? json{{"window", inputs.window_spec.value_or("")}}
                             : json{{"device_id", output.value_or("default")}};
         source_list.push_back(source_json(APP_AUDIO_UUID, APP_AUDIO_NAME, sources.app_audio_kind, TRACK_3,
                                           std::move(settings), audio_hotkeys()));

@@ -1,10 +1,12 @@
 // The program's own OBS scene collection, "Vardelis": one scene, "Scène",
-// with a capture of the chosen screen and, when the meeting window is known,
-// the meeting's sound; plus OBS's two global audio sources, the computer's
-// sound and the microphone. Each sound goes to its own track (1 computer,
-// 2 microphone, 3 meeting) so that the analysis can tell the user's voice
-// from the meeting. The names "Audio du bureau", "Micro" and "Son de
-// l'application" are also the inputs whose levels the recording reads.
+// with a capture of the chosen screen and the meeting's sound (when the
+// meeting window is known, or in every recording where the system captures
+// the whole output for it, see ObsCaptureSources); plus OBS's two global
+// audio sources, the computer's sound and the microphone. Each sound goes
+// to its own track (1 computer, 2 microphone, 3 meeting) so that the
+// analysis can tell the user's voice from the meeting. The names "Audio du
+// bureau", "Micro" and "Son de l'application" are also the inputs whose
+// levels the recording reads.
 //
 //     SceneInputs inputs{.monitor_id = monitor.id, .base_width = monitor.width, .base_height = monitor.height};
 //     std::string text = scene_collection_json(inputs); // written as basic/scenes/Vardelis.json

@@ -31,6 +31,32 @@ ObsError protocol_error(std::string text)
     return ObsError{ObsError::Protocol{std::move(text)}};
 }
 
+// The deepest nesting of arrays and objects a message may have. OBS's own
+// messages stay under ten levels; a deeper value is refused while it is
+// parsed, because copying or destroying a JSON value recurses once per level
+// and a hostile message could overflow the stack.
+constexpr int max_message_depth = 64;
+
+// The message's JSON value; nothing when it nests deeper than
+// max_message_depth (its deep parts are never built). Throws as json::parse.
+std::optional<json> parse_message(std::string_view text)
+{
+    bool too_deep = false;
+    json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t event, json&) {
+        // depth counts the arrays and objects that enclose the one starting.
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= max_message_depth) {
+            too_deep = true;
+            return false; // dropped unbuilt, with all it holds
+        }
+        return true;
+    };
+    json value = json::parse(text, limit);
+    if (too_deep)
+        return std::nullopt;
+    return value;
+}
+
 // A JSON integer as a signed 64-bit value. Floating-point numbers (even 7.0)
 // and integers beyond the signed range are not integers here.
 std::optional<int64_t> json_int64(const json& value)
@@ -92,7 +118,11 @@ std::expected<std::optional<json>, ObsError> read_message(ObsClient& client, std
     switch (incoming.kind) {
     case WsIncomingKind::Text:
         try {
-            return json::parse(incoming.data);
+            std::optional<json> message = parse_message(incoming.data);
+            if (!message)
+                return std::unexpected(protocol_error("message imbriqué sur plus de " +
+                                                      std::to_string(max_message_depth) + " niveaux"));
+            return message;
         } catch (const json::exception& error) {
             return std::unexpected(protocol_error(std::string("JSON illisible : ") + error.what()));
         }

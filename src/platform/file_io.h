@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -22,6 +23,12 @@ enum class FileAccess : unsigned char {
 [[nodiscard]] std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path,
                                                                       std::string_view bytes,
                                                                       FileAccess access = FileAccess::Default);
+
+// The whole content of a regular file. Anything else (a folder, a named
+// pipe, a device) is refused without waiting for it: the file is opened
+// without blocking and examined before the first read, so a pipe put in a
+// file's place cannot hold the caller for ever.
+[[nodiscard]] std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path);
 
 // Has the system put the folder's entries (a rename just made in it) on the
 // disk. Systems that keep folder metadata durable by themselves succeed.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +72,42 @@ std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::p
     if (::fsync(file.get()) != 0)
         return std::unexpected(last_error());
     return file.close();
+}
+
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path)
+{
+    // Without O_NONBLOCK, opening a named pipe waits for a writer.
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        return std::unexpected(last_error());
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0)
+        return std::unexpected(last_error());
+    if (S_ISDIR(status.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    // Regular files never block; clear the flag all the same so that the
+    // reads below keep their ordinary meaning.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(last_error());
+
+    std::string bytes;
+    if (status.st_size > 0)
+        bytes.reserve(static_cast<size_t>(status.st_size));
+    char block[16384];
+    for (;;) {
+        ssize_t got = ::read(file.get(), block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(last_error());
+        }
+        if (got == 0)
+            return bytes;
+        bytes.append(block, static_cast<size_t>(got));
+    }
 }
 
 std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder)

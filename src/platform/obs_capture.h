@@ -13,6 +13,12 @@ enum class ScreenSetting : uint8_t {
     ScreenIndex, // {"screen": <Monitor id read as a decimal index>}
 };
 
+// When the collection holds the meeting-sound source.
+enum class AppAudioWhen : uint8_t {
+    MeetingFound,   // only when the recording start found the meeting window
+    EveryRecording, // always: the source does not depend on a window
+};
+
 // What the meeting-sound source captures.
 enum class AppAudioSetting : uint8_t {
     Window,       // one application's sound: {"window": <window spec>}
@@ -24,6 +30,7 @@ struct ObsCaptureSources {
     ScreenSetting screen_setting = ScreenSetting::MonitorId;
     std::string_view app_audio_kind;
     AppAudioSetting app_audio_setting = AppAudioSetting::Window;
+    AppAudioWhen app_audio_when = AppAudioWhen::MeetingFound;
     std::string_view desktop_audio_kind;
     std::string_view microphone_kind;
 };
@@ -34,6 +41,7 @@ inline constexpr ObsCaptureSources WINDOWS_CAPTURE_SOURCES = {
     .screen_setting = ScreenSetting::MonitorId,
     .app_audio_kind = "wasapi_process_output_capture",
     .app_audio_setting = AppAudioSetting::Window,
+    .app_audio_when = AppAudioWhen::MeetingFound,
     .desktop_audio_kind = "wasapi_output_capture",
     .microphone_kind = "wasapi_input_capture",
 };
@@ -47,6 +55,7 @@ inline constexpr ObsCaptureSources LINUX_CAPTURE_SOURCES = {
     .screen_setting = ScreenSetting::ScreenIndex,
     .app_audio_kind = "pulse_output_capture",
     .app_audio_setting = AppAudioSetting::OutputDevice,
+    .app_audio_when = AppAudioWhen::EveryRecording,
     .desktop_audio_kind = "pulse_output_capture",
     .microphone_kind = "pulse_input_capture",
 };

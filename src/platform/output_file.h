@@ -27,6 +27,10 @@ public:
 
     // Creates the file, or empties an existing one, for writing.
     [[nodiscard]] static std::expected<OutputFile, std::error_code> create(const std::filesystem::path& path);
+    // The same for a file that only its owner may read or write (from its
+    // creation on), refusing a link in its place (platform/private_files.h).
+    [[nodiscard]] static std::expected<OutputFile, std::error_code> create_private(
+        const std::filesystem::path& path);
 
     bool is_open() const { return handle_ != -1; }
 

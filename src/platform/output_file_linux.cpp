@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static std::error_code last_error()
@@ -29,6 +30,20 @@ std::expected<OutputFile, std::error_code> OutputFile::create(const std::filesys
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return std::unexpected(last_error());
+    return OutputFile(fd);
+}
+
+std::expected<OutputFile, std::error_code> OutputFile::create_private(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(last_error());
+    // An existing file keeps its mode through O_TRUNC.
+    if (::fchmod(fd, 0600) != 0) {
+        std::error_code error = last_error();
+        ::close(fd);
+        return std::unexpected(error);
+    }
     return OutputFile(fd);
 }
 

@@ -1,8 +1,11 @@
 #include "session/names.h"
 
+#include "files/safe_write.h"
 #include "platform/local_time.h"
 #include "platform/os_error.h"
+#include "session/session.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +158,18 @@ bool is_name_taken(const fs::path& folder, const std::string& name)
     return false;
 }
 
+// The UTF-8 length of one code point.
+std::size_t utf8_bytes(char32_t c)
+{
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c < 0x10000)
+        return 3;
+    return 4;
+}
+
 std::string two_digits(int value)
 {
     char text[16];
@@ -169,9 +184,44 @@ std::string date_text(const LocalTime& local)
     return text;
 }
 
+std::string numbered_name(const std::string& name, int number)
+{
+    return name + " (" + std::to_string(number) + ")";
+}
+
+std::string dated_name(const std::string& name, const LocalTime& time)
+{
+    return name + " " + date_text(time) + " " + two_digits(time.hour) + "-" + two_digits(time.minute) + "-" +
+           two_digits(time.second);
+}
+
+// The most bytes that the files of a session add to its cleaned name: the
+// longest suffix unique_session_name may append, then the longest ending of
+// a file the recording names after the session.
+std::size_t bytes_added_to_session_names()
+{
+    const std::string stem = "n";
+    const LocalTime widest{.year = 9999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59};
+    std::size_t longest = 0;
+    for (const std::string& name : {numbered_name(stem, session_name_max_tries), dated_name(stem, widest)}) {
+        const fs::path video = name + ".mkv";
+        const fs::path files[] = {video, markers_file_path(video), session_file_path({}, name),
+                                  safe_write_temporary_path(session_file_path({}, name))};
+        for (const fs::path& file : files)
+            longest = std::max(longest, file.filename().native().size());
+    }
+    return longest - stem.size();
+}
+
 } // namespace
 
-std::string sanitize_file_name(std::string_view text)
+std::size_t session_name_max_bytes(std::size_t file_name_bytes)
+{
+    static const std::size_t added = bytes_added_to_session_names();
+    return file_name_bytes > added ? file_name_bytes - added : 0;
+}
+
+std::string sanitize_file_name(std::string_view text, std::optional<std::size_t> file_name_bytes)
 {
     std::u32string chars = decode_utf8_lossy(text);
     for (char32_t& c : chars)
@@ -195,6 +245,14 @@ std::string sanitize_file_name(std::string_view text)
 
     if (joined.size() > max_name_chars)
         joined.resize(max_name_chars);
+    if (file_name_bytes) {
+        const std::size_t budget = session_name_max_bytes(*file_name_bytes);
+        std::size_t bytes = 0;
+        std::size_t kept = 0;
+        while (kept < joined.size() && bytes + utf8_bytes(joined[kept]) <= budget)
+            bytes += utf8_bytes(joined[kept++]);
+        joined.resize(kept);
+    }
 
     std::size_t begin = 0;
     std::size_t end = joined.size();
@@ -214,13 +272,11 @@ std::string unique_session_name(const fs::path& folder, const std::string& name,
     if (!is_name_taken(folder, name))
         return name;
     for (int number = 2; number <= max_tries; ++number) {
-        std::string candidate = name + " (" + std::to_string(number) + ")";
+        std::string candidate = numbered_name(name, number);
         if (!is_name_taken(folder, candidate))
             return candidate;
     }
-    const LocalTime now = local_time_now();
-    return name + " " + date_text(now) + " " + two_digits(now.hour) + "-" + two_digits(now.minute) + "-"
-        + two_digits(now.second);
+    return dated_name(name, local_time_now());
 }
 
 fs::path day_folder(const fs::path& folder)

@@ -10,6 +10,9 @@
 // Any thread may call them; they share no state.
 #pragma once
 
+#include "platform/file_names.h"
+
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,7 +24,19 @@
 // names Windows reserves for devices (CON, NUL, COM1...) are refused.
 // Never empty: a name with nothing usable left gives "formation". Bytes that
 // are not UTF-8 are read as U+FFFD, so the result is always valid UTF-8.
-std::string sanitize_file_name(std::string_view text);
+//
+// Where file names are limited in bytes (`file_name_bytes`, the system's
+// limit by default), the name is also cut, at a character boundary, so that
+// every file named after the session fits: the session file's temporary
+// copy, the markers file and the video, with the longest suffix that
+// unique_session_name may add to the name.
+std::string sanitize_file_name(std::string_view text,
+                               std::optional<std::size_t> file_name_bytes = file_name_max_bytes());
+
+// The most bytes of a cleaned name when file names hold at most
+// `file_name_bytes` bytes: that limit less what a session's files add to
+// its name.
+std::size_t session_name_max_bytes(std::size_t file_name_bytes);
 
 // How many names `unique_session_name` tests before it gives up numbering.
 inline constexpr int session_name_max_tries = 1000;

@@ -142,6 +142,24 @@ size_t receive_body(char* data, size_t size, size_t count, void* user)
 
 } // namespace
 
+bool is_loopback_http_address(std::string_view url)
+{
+    constexpr std::string_view LOOPBACK = "http://127.0.0.1";
+    if (!url.starts_with(LOOPBACK))
+        return false;
+    std::string_view rest = url.substr(LOOPBACK.size());
+    if (rest.starts_with(':')) {
+        size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        std::string_view port = rest.substr(1, digits - 1);
+        if (port.empty() || port.size() > 5 || std::stoul(std::string(port)) > 65535)
+            return false;
+        rest.remove_prefix(digits);
+    }
+    return rest.empty() || rest.front() == '/';
+}
+
 HttpRequest github_accept_header(HttpRequest request)
 {
     std::erase_if(request.headers, [](const auto& header) { return same_name(header.first, "Accept"); });
@@ -177,7 +195,8 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    const bool plain_loopback = client.allow_loopback_http && is_loopback_http_address(request.url);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, plain_loopback ? "http,https" : "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);

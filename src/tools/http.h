@@ -9,7 +9,8 @@
 //     if (!body) ... body.error().kind tells a refusal (status) from a failure
 //
 // Security, whatever the caller asks: only https:// addresses are fetched,
-// redirects included (at most 10 are followed), and the server's certificate
+// redirects included (at most 10 are followed; the one exception is the
+// loopback test address of allow_loopback_http), and the server's certificate
 // and name are always verified. Tests trust their own authority through
 // ServiceAddresses::ca_file; there is no way to switch verification off.
 //
@@ -59,7 +60,16 @@ struct HttpClientSettings {
     std::chrono::seconds stall_limit{30};
     // Tests only: see ServiceAddresses::ca_file.
     std::optional<std::filesystem::path> ca_file;
+    // Tests only (the update check's loopback override): a request whose
+    // address is_loopback_http_address may use plain http. Every other
+    // address, and every redirect, stays https-only.
+    bool allow_loopback_http = false;
 };
+
+// Whether the address is "http://127.0.0.1", then optionally ":" and a port
+// number, then nothing or a path starting with "/". "http://127.0.0.1.x.net/"
+// and "http://127.0.0.1@x.net/" name other hosts and are not.
+bool is_loopback_http_address(std::string_view url);
 
 enum class HttpErrorKind : uint8_t {
     Status,    // the server answered with a status of 400 or above (`status`)

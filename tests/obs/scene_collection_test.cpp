@@ -42,6 +42,24 @@ TEST(SceneCollection, LinuxCollectionWithNothingChosen)
               golden("scene_collection_linux_bare.json"));
 }
 
+// Linux has no per-application capture, so the meeting track carries the
+// computer's sound in every recording; on Windows it needs the meeting window.
+TEST(SceneCollection, MeetingTrackWithoutAMeetingWindow)
+{
+    const SceneInputs inputs{.output_device = "speakers.monitor"};
+    json on_linux = json::parse(scene_collection_json(inputs, LINUX_CAPTURE_SOURCES));
+    ASSERT_EQ(on_linux["sources"].size(), 3u);
+    EXPECT_EQ(on_linux["sources"][1]["name"], "Son de l'application");
+    EXPECT_EQ(on_linux["sources"][1]["mixers"], 4);
+    EXPECT_EQ(on_linux["sources"][1]["settings"], (json{{"device_id", "speakers.monitor"}}));
+    EXPECT_EQ(on_linux["sources"][2]["settings"]["id_counter"], 2);
+
+    json on_windows = json::parse(scene_collection_json(inputs, WINDOWS_CAPTURE_SOURCES));
+    ASSERT_EQ(on_windows["sources"].size(), 2u);
+    EXPECT_EQ(on_windows["sources"][1]["name"], "Scène");
+    EXPECT_EQ(on_windows["sources"][1]["settings"]["id_counter"], 1);
+}
+
 TEST(SceneCollection, WindowsCollectionCapturesTheMeetingWindowItself)
 {
     SceneInputs inputs{

@@ -370,6 +370,40 @@ TEST(ObsWsRead, MessagesThatEndTheConnectionOrBreakTheProtocol)
     }
 }
 
+// Whatever answers on OBS's port could send these; a value this deep would
+// overflow the stack when copied. The texts are built by hand: a JSON value
+// that deep cannot be built here either.
+TEST(ObsWsRead, MessagesNestedDeeperThan64LevelsAreRefused)
+{
+    auto arrays = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto event_holding = [](const std::string& data) {
+        return R"({"d":{"eventData":)" + data + R"(,"eventIntent":64,"eventType":"ExitStarted"},"op":5})";
+    };
+    const std::string deep = arrays(100'000);
+    const ObsError refused{ObsError::Protocol{"message imbriqué sur plus de 64 niveaux"}};
+
+    { // as OBS's Hello
+        ScriptedObsServer server(Script{Send{R"({"d":)" + deep + R"(,"op":0})"}});
+        auto client = obs_ws_connect(server.port(), password, obs_ws_event_mask, fast_limits());
+        ASSERT_FALSE(client);
+        EXPECT_EQ(client.error(), refused);
+    }
+    { // as an event, while waiting for an answer and while reading events
+        ScriptedObsServer server(identified(password, {Receive{}, Send{event_holding(deep)}, Send{event_holding(deep)}}));
+        auto client = connect_to(server);
+        EXPECT_EQ(error_of(obs_ws_request(client, "GetRecordStatus")), refused);
+        EXPECT_EQ(error_of(obs_ws_next_event(client, 1s)), refused);
+    }
+    { // 64 levels in all (the message, "d" and 62 arrays) are read, 65 are not
+        ScriptedObsServer server(identified(password, {Send{event_holding(arrays(62))}, Send{event_holding(arrays(63))}}));
+        auto client = connect_to(server);
+        auto event = obs_ws_next_event(client, 1s);
+        ASSERT_TRUE(event) << event.error();
+        EXPECT_TRUE(*event);
+        EXPECT_EQ(error_of(obs_ws_next_event(client, 1s)), refused);
+    }
+}
+
 TEST(ObsWsRead, TransportOutcomesAreClassified)
 {
     struct Case {

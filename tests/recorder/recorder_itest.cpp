@@ -72,6 +72,23 @@ std::string stream_types(const fs::path& video, const fs::path& scratch)
     return read_file_text(out);
 }
 
+// The mean level of the file's audio track `track` (0 for the first), in dB,
+// as FFmpeg's volumedetect measures it; nothing when FFmpeg cannot tell.
+std::optional<double> track_mean_volume(const fs::path& video, int track, const fs::path& scratch)
+{
+    const fs::path out = scratch / "volumedetect.txt";
+    std::string command = "ffmpeg -nostdin -hide_banner -i '" + video.string() + "' -map 0:a:" +
+                          std::to_string(track) + " -af volumedetect -f null - > '" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return std::nullopt;
+    const std::string text = read_file_text(out);
+    const std::string label = "mean_volume: ";
+    size_t at = text.find(label);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
 class RecorderRealObs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,7 +96,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
         if (!fs::exists("/usr/bin/obs") || !program_in_path("pulseaudio") || !program_in_path("pactl") ||
-            !program_in_path("ffprobe"))
+            !program_in_path("ffprobe") || !program_in_path("ffmpeg"))
             GTEST_SKIP() << "OBS Studio, PulseAudio and FFmpeg are needed";
 
         // The computer's sound: a 440 Hz tone into the default output. The
@@ -166,6 +183,17 @@ TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
     EXPECT_EQ(video.parent_path(), tests);
     EXPECT_EQ(video.stem(), "essai du son");
     EXPECT_EQ(stream_types(video, folder.path()), "video\naudio\naudio\naudio\n");
+    // Each track carries its sound: the computer's, the microphone's, and the
+    // computer's again on the meeting track (no per-application capture here,
+    // and no meeting window is needed for it).
+    std::optional<double> desktop_track = track_mean_volume(video, 0, folder.path());
+    std::optional<double> mic_track = track_mean_volume(video, 1, folder.path());
+    std::optional<double> meeting_track = track_mean_volume(video, 2, folder.path());
+    ASSERT_TRUE(desktop_track && mic_track && meeting_track);
+    EXPECT_GT(*desktop_track, -40.0);
+    EXPECT_GT(*mic_track, -40.0);
+    EXPECT_GT(*meeting_track, -40.0);
+    EXPECT_NEAR(*meeting_track, *desktop_track, 3.0);
 
     auto record = read_session_file(tests / "essai du son.session.json");
     ASSERT_TRUE(record);

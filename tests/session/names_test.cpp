@@ -68,6 +68,54 @@ TEST(SanitizeFileName, CleansTypedNames)
         EXPECT_EQ(sanitize_file_name(c.typed), c.expected) << "typed: \"" << c.typed << '"';
 }
 
+// A Linux file name holds 255 bytes: 80 characters of three or four bytes
+// would not leave room for the session's files.
+TEST(SanitizeFileName, CutsNamesSoThatEverySessionFileFitsOnLinux)
+{
+    auto repeat = [](const std::string& piece, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    // 255 bytes less the longest suffix a name can take (" 2026-12-13
+    // 09-05-00") and the longest ending (".session.json.tmp").
+    ASSERT_EQ(session_name_max_bytes(255), 218u);
+
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::optional<size_t> file_name_bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"80 CJK characters", repeat("日", 80), 255, repeat("日", 72)},
+        {"80 emoji", repeat("🎥", 80), 255, repeat("🎥", 54)},
+        // 217 bytes: the next character, of three bytes, no longer fits.
+        {"mixed", repeat("日🎥", 40), 255, repeat("日🎥", 31)},
+        {"ASCII", repeat("a", 90), 255, repeat("a", 80)},
+        {"accented letters", repeat("é", 80), 255, repeat("é", 80)},
+        // Spaces and dots left at the end by the cut go too.
+        {"cut after a space and a dot", repeat("日", 72) + " .日", 255, repeat("日", 72)},
+        {"80 CJK characters on Windows", repeat("日", 90), std::nullopt, repeat("日", 80)},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = sanitize_file_name(c.typed, c.file_name_bytes);
+        EXPECT_EQ(name, c.expected);
+        if (!c.file_name_bytes)
+            continue;
+        // The longest files a recording can make from the name can be made.
+        for (const std::string& file : {name + " 2026-12-13 09-05-00.session.json.tmp",
+                                        name + " (1000).session.json.tmp", name + " (1000).reperes.csv"}) {
+            EXPECT_NO_THROW(write_file_text(folder.path() / file, "x")) << file.size() << " bytes";
+        }
+    }
+    // This system's own limit applies by default.
+    EXPECT_EQ(sanitize_file_name(repeat("🎥", 80)), repeat("🎥", 54));
+}
+
 class UniqueSessionName : public ::testing::Test {
 protected:
     void touch(const std::string& name) { write_file_text(folder.path() / name, "x"); }

@@ -1,0 +1,31 @@
+#include "update/workers.h"
+
+#include "platform/private_files.h"
+
+#include <utility>
+
+WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site)
+{
+    return WorkerThread::start([sink = std::move(sink), site = std::move(site)] {
+        try {
+            // A receiver that is gone just drops the result.
+            (void)sink.send(check_for_update(site));
+        } catch (...) {
+            // Nothing is sent: the window sees the channel close empty.
+        }
+    });
+}
+
+WorkerThread start_update_download(Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
+                                   UpdateSite site)
+{
+    return WorkerThread::start([manifest = std::move(manifest), received = std::move(received),
+                                sink = std::move(sink), site = std::move(site)] {
+        try {
+            (void)sink.send(
+                download_update(manifest, update_installer_folder(), *received, HttpsOnly::Yes, site.ca_file));
+        } catch (...) {
+            // Nothing is sent: the window sees the channel close empty.
+        }
+    });
+}
