@@ -23,11 +23,12 @@ inline constexpr size_t LINK_COUNT = 4;
 // One entry of the links row: the maker's pages.
 struct MakerLink {
     std::string_view label; // hover text
-    std::string_view url;   // https only
+    std::string url;        // https only
 };
 
-// The four entries, in the order of the links row's icons.
-std::span<const MakerLink, LINK_COUNT> maker_links();
+// The four entries, in the order of the links row's icons, all on the
+// maker's site (update/update_site.h).
+std::array<MakerLink, LINK_COUNT> maker_links();
 
 struct SocialTextures {
     std::array<std::optional<Texture>, LINK_COUNT> light; // "social-0" to "social-3"

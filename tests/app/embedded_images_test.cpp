@@ -55,7 +55,7 @@ TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
     EXPECT_EQ(std::find(ids.begin(), ids.end(), 102), ids.end());
 
     ASSERT_TRUE(h.click(maker_links()[2].label, draw));
-    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{std::string(maker_links()[2].url)}));
+    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{maker_links()[2].url}));
 
     dark = false;
     h.frame(draw);
