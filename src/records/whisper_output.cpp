@@ -26,11 +26,22 @@ const JsonRecordType<WhisperJson> whisper_json_type{
         json_field<&WhisperJson::transcription>("transcription", segment_list_type, Presence::Defaulted),
     }};
 
+const JsonRecordType<WhisperJson> whisper_transcription_type{
+    "WhisperJson",
+    {
+        json_field<&WhisperJson::transcription>("transcription", segment_list_type, Presence::Required),
+    }};
+
 } // namespace
 
 std::expected<WhisperJson, std::string> read_whisper_json(std::string_view text)
 {
     return read_json(text, whisper_json_type);
+}
+
+std::expected<WhisperJson, std::string> read_whisper_transcription(std::string_view text)
+{
+    return read_json(text, whisper_transcription_type);
 }
 
 std::expected<std::vector<WhisperSegment>, std::string> deserialize_whisper_segment(std::string_view text)

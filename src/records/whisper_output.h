@@ -46,6 +46,11 @@ struct WhisperJson {
 // the record.
 [[nodiscard]] std::expected<WhisperJson, std::string> read_whisper_json(std::string_view text);
 
+// The same record, except that a file without "transcription" fails
+// ("missing field `transcription`"): the transcription takes such a file for
+// a broken result and produces it again.
+[[nodiscard]] std::expected<WhisperJson, std::string> read_whisper_transcription(std::string_view text);
+
 // The value of "transcription": a JSON array of segments.
 [[nodiscard]] std::expected<std::vector<WhisperSegment>, std::string> deserialize_whisper_segment(
     std::string_view text);

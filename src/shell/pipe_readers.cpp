@@ -1,5 +1,6 @@
 #include "shell/pipe_readers.h"
 
+#include "text/unicode_text.h"
 #include "text/utf8.h"
 
 #include <cstring>
@@ -113,7 +114,24 @@ std::string drain_pipe(PipeReader pipe)
     return bytes;
 }
 
-void pump_pipe_lines(PipeReader pipe, Sender<std::string> lines)
+std::string drain_pipe_tail(PipeReader pipe, std::size_t max_bytes)
+{
+    std::string tail;
+    std::vector<char> buffer(BUFFER_BYTES);
+    std::size_t filled = 0;
+    while (read_once(pipe, buffer, filled) == ReadOutcome::Data) {
+        tail.append(buffer.data(), filled);
+        // Trimmed only once it holds twice the tail, so each byte moves at most once.
+        if (tail.size() > 2 * max_bytes + BUFFER_BYTES)
+            tail.erase(0, tail.size() - max_bytes);
+    }
+    pipe.close();
+    if (tail.size() > max_bytes)
+        tail.erase(0, tail.size() - max_bytes);
+    return tail;
+}
+
+void pump_pipe_lines(PipeReader pipe, Sender<std::string> lines, InvalidLines invalid)
 {
     LineReader reader(pipe);
     std::string line;
@@ -126,8 +144,11 @@ void pump_pipe_lines(PipeReader pipe, Sender<std::string> lines)
             pipe.close();
             return; // the pipe is of no further use: nothing left to drain
         }
-        if (!is_valid_utf8(line))
-            break;
+        if (!is_valid_utf8(line)) {
+            if (invalid == InvalidLines::Stop)
+                break;
+            line = valid_utf8_lossy(line);
+        }
         remove_line_end(line);
         if (!lines.send(std::move(line)))
             break;

@@ -35,11 +35,12 @@ PipedChild start_piped(const std::filesystem::path& program, const std::vector<s
 
 // Pumps the pipe on a thread of its own and gathers every line until the
 // channel closes; at most `keep` lines are taken before the receiver is dropped.
-std::vector<std::string> pump_lines(PipeReader pipe, std::optional<std::size_t> keep = std::nullopt)
+std::vector<std::string> pump_lines(PipeReader pipe, std::optional<std::size_t> keep = std::nullopt,
+                                    InvalidLines invalid = InvalidLines::Stop)
 {
     auto [tx, rx] = make_channel<std::string>();
-    std::thread pump([pipe = std::move(pipe), tx = std::move(tx)]() mutable {
-        pump_pipe_lines(std::move(pipe), std::move(tx));
+    std::thread pump([pipe = std::move(pipe), tx = std::move(tx), invalid]() mutable {
+        pump_pipe_lines(std::move(pipe), std::move(tx), invalid);
     });
     std::vector<std::string> lines;
     while (!keep || lines.size() < *keep) {
@@ -115,6 +116,27 @@ TEST(PipeReaders, LineReaderStopsAtABadLineButLetsTheChildFinish)
     EXPECT_EQ(pump_lines(std::move(run.out)), std::vector<std::string>{"avant"});
     // A closed pipe would have ended it with SIGPIPE (128 + 13) or exit code 3.
     EXPECT_EQ(run.child.wait_for(30s), 0);
+}
+
+TEST(PipeReaders, LineReaderCanReplaceBadBytesAndGoOn)
+{
+    auto run = start_piped("printf", {"un\\nx\\377y\\r\\ncaf\\351\\nfin"});
+    EXPECT_EQ(pump_lines(std::move(run.out), std::nullopt, InvalidLines::Replace),
+              (std::vector<std::string>{"un", "x\xef\xbf\xbdy", "caf\xef\xbf\xbd", "fin"}));
+    EXPECT_EQ(run.child.wait(), 0);
+}
+
+TEST(PipeReaders, TailReaderKeepsOnlyTheLastBytes)
+{
+    auto run = start_piped("printf", {"abc"});
+    EXPECT_EQ(drain_pipe_tail(std::move(run.out), 10), "abc");
+    EXPECT_EQ(run.child.wait(), 0);
+
+    // A million bytes through a 64-byte tail: the child is never blocked.
+    auto big = start_piped(HELPER, {"long-line", "1000000"});
+    EXPECT_EQ(drain_pipe_tail(std::move(big.out), 64), std::string(64, 'x'));
+    EXPECT_EQ(big.child.wait(), 0);
+    EXPECT_EQ(drain_pipe_tail(PipeReader(), 64), "");
 }
 
 TEST(PipeReaders, LineReaderStopsWhenTheReceiverGoesButLetsTheChildFinish)

@@ -140,6 +140,10 @@ std::string update_index_summary(std::string_view guide, const AiAnswer& answer,
 
 std::optional<std::string> read_first_line(const std::filesystem::path& file)
 {
+    // A named pipe or a device in the file's place would block the read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;

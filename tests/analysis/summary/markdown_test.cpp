@@ -1,5 +1,6 @@
 #include "analysis/summary/markdown.h"
 
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +185,11 @@ TEST(FormattedTitle, ReadsTheTitleOfAFormattedFile)
     }
     EXPECT_EQ(read_first_line(folder.path() / "absent.txt"), std::nullopt);
     EXPECT_EQ(formatted_title(folder.path()), std::nullopt);
+
+    // A named pipe in the transcript's place is no file to read, never a wait.
+    auto pipe = folder.path() / "pipe.txt";
+    ASSERT_TRUE(make_named_pipe(pipe));
+    auto title = call_beside_pipe(pipe, [&] { return formatted_title(pipe); });
+    ASSERT_TRUE(title) << "blocked on the pipe";
+    EXPECT_EQ(*title, std::nullopt);
 }

@@ -1,0 +1,66 @@
+// The records of a transcription job: what starts it, what it reports while
+// it runs, and what it gives back.
+//
+// A job sends zero or more Download events (first-time tool installation),
+// then Stage and Percent events in the run's order, and exactly one final
+// event, Done or Failed, after which nothing follows.
+#pragma once
+
+#include "tools/download.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+struct AnalysisParams {
+    std::filesystem::path data_folder;     // where the tools and models live
+    std::filesystem::path video;           // the video or sound file to transcribe
+    std::optional<std::string> vocabulary; // words to favour, already trimmed; absent when empty
+    bool small_model = false;              // true: "ggml-small-q5_1.bin", false: "ggml-large-v3-turbo-q5_0.bin"
+};
+
+struct AnalysisOutcome {
+    // The video path with the extensions "json", "srt", "vtt", "txt", then
+    // the guide "<stem>.index.md" beside the video, in that order.
+    std::array<std::filesystem::path, 5> files;
+    size_t segment_count = 0; // phrases of the merged transcript
+    size_t slide_count = 0;   // slide images kept; 0 when the slide step failed without a cancel
+
+    bool operator==(const AnalysisOutcome&) const = default;
+};
+
+struct AnalysisEvent {
+    struct Download {
+        DownloadProgress progress; // a first-time tool or model download
+        bool operator==(const Download&) const = default;
+    };
+    struct Stage {
+        std::string text; // the French name of the current step
+        bool operator==(const Stage&) const = default;
+    };
+    struct Percent {
+        uint8_t value = 0; // overall progress, 0 to 99; completion is told by Done
+        bool operator==(const Percent&) const = default;
+    };
+    struct Done {
+        AnalysisOutcome outcome;
+        bool operator==(const Done&) const = default;
+    };
+    struct Failed {
+        std::string text; // ready to show; "Transcription annulée." after a cancel
+        bool operator==(const Failed&) const = default;
+    };
+
+    std::variant<Download, Stage, Percent, Done, Failed> value;
+
+    template <typename Variant>
+    bool is() const
+    {
+        return std::holds_alternative<Variant>(value);
+    }
+    bool operator==(const AnalysisEvent&) const = default;
+};

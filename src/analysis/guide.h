@@ -1,0 +1,44 @@
+// The Markdown guide "<stem>.index.md" written beside a transcribed video:
+// facts about the recording, links to the video and the transcript files,
+// how to read the transcript, the markers noted during the recording with
+// the phrase spoken closest to each, and the table of slide images.
+//
+//     write_file_safely(folder / (stem + ".index.md"), render_folder_guide(input));
+//
+// The AI formatting later adds its summary block to this file; the guide as
+// rendered here has none. Pure functions: any thread.
+#pragma once
+
+#include "analysis/slides/slide_frames.h"
+#include "analysis/transcript/transcript.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct GuideInput {
+    std::string title; // the video's file stem
+    std::optional<uint64_t> duration_ms;
+    std::string engine;
+    std::string model;
+    std::string video_name; // file names (last path component) of the video and the transcript files
+    std::string json_name;
+    std::string srt_name;
+    std::string vtt_name;
+    std::string txt_name;
+    std::vector<TranscriptSegment> segments; // merged, sorted by start
+    std::vector<uint64_t> markers_ms;
+    std::vector<uint64_t> arrivals_ms;
+    std::vector<SlideLink> slides;
+    std::vector<std::string> warnings;     // e.g. "captures de diapositives impossibles (…)"
+    std::optional<std::string> started_at; // from the session file, as stored
+    std::optional<std::string> visio;      // from the session file, as stored
+};
+
+std::string render_folder_guide(const GuideInput& input);
+
+// The phrase started last at or before `time_ms` (the last of equal starts),
+// as "Label : text" with the text trimmed and cut to 140 characters
+// followed by "…"; nothing when no phrase has started by then.
+std::optional<std::string> nearest_phrase(const std::vector<TranscriptSegment>& segments, uint64_t time_ms);

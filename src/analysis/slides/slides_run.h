@@ -1,0 +1,30 @@
+// The FFmpeg run of the slide captures: FFmpeg writes the raw images and
+// logs each selected frame on its error output, which this run collects
+// whole for the frame-time reader.
+//
+//   auto log = run_slide_ffmpeg(ffmpeg, build_slide_args(video, pattern), cancel);
+//   if (!log)
+//       return std::unexpected(log.error());
+//   auto times = parse_showinfo_times(*log);
+//
+// FFmpeg runs hidden at idle priority, standard input and output on the
+// null device, its error output drained by a reader thread while this
+// thread looks at the cancel flag and at FFmpeg every 200 ms. Blocks the
+// calling job thread.
+#pragma once
+
+#include "sync/cancel_flag.h"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs ffmpeg with `args` and gives its whole error output, or the empty
+// text when that output is not valid UTF-8. Errors: "FFmpeg ne démarre pas :
+// <system error>", "Transcription annulée." (FFmpeg killed and waited for),
+// "Extraction des captures d'écran impossible." (non-zero exit or death by
+// signal).
+[[nodiscard]] std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::path& ffmpeg,
+                                                                       const std::vector<std::string>& args,
+                                                                       const CancelFlag& cancel);

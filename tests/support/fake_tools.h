@@ -1,0 +1,50 @@
+// The stand-in whisper-cli and llama-completion (fake_tools_main.cpp), and
+// the real ones built with tiny models by the peers script.
+#pragma once
+
+#include "platform/process.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A stand-in linked as `folder/name`; name is "whisper-cli" or "llama-completion".
+class FakeTool {
+public:
+    FakeTool(const std::filesystem::path& folder, const std::string& name);
+
+    const std::filesystem::path& path() const { return path_; }
+    void set_mode(const std::string& mode) const;
+    void set_answer(const std::string& answer) const;
+
+    // What the last run recorded at its start; empty before any run.
+    bool has_run() const;
+    std::vector<std::string> args() const;
+    std::string stdin_target() const;
+    int nice() const;
+    ProcessId pid() const;
+    // The prompt file's bytes as the last llama-completion run read them.
+    std::string prompt() const;
+
+private:
+    std::vector<std::string> log_values(const std::string& key) const;
+
+    std::filesystem::path path_;
+};
+
+// The real programs and tiny models from build-peers.sh, in the folder named
+// by MORVELA_PEERS_DIR, else ~/.cache/morvela/peers.
+struct Peers {
+    std::filesystem::path whisper_cli;
+    std::filesystem::path llama_completion;
+    std::filesystem::path whisper_model;
+    std::filesystem::path vad_speech;
+    std::filesystem::path llama_model_eos;
+    std::filesystem::path speech_wav;
+};
+
+// The peers when every file is there; nothing otherwise.
+std::optional<Peers> find_peers();
+// Why a test that needs them is skipped.
+std::string peers_missing_text();
