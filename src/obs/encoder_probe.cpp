@@ -1,5 +1,6 @@
 #include "obs/encoder_probe.h"
 
+#include "obs/copy_layout.h"
 #include "obs/process.h"
 #include "obs/profile.h"
 
@@ -11,7 +12,7 @@ std::expected<VideoEncoder, std::string> probe_video_encoder(const std::filesyst
                                                              const EncoderProbeLimits& limits)
 {
     // The smallest profile: the probe only needs OBS to start.
-    auto launched = launch_obs(obs_exe, profile_name(Quality::Economique), "Vardelis");
+    auto launched = launch_obs(obs_exe, profile_name(Quality::Economique), COLLECTION_NAME);
     if (!launched)
         return std::unexpected(launched.error());
 

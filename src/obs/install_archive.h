@@ -8,12 +8,12 @@
 //     ...
 //     clean_obs_folder(data_dir, version);          // keeps that copy only
 //
-// Hostile archives are contained: an entry name that is absolute or climbs
-// out of the staging folder stops the extraction, and the size caps bound
-// what a bomb can write. Blocks the calling thread.
+// The extraction itself, with its guards against hostile archives, is the
+// tools' (tools/archive.h). Blocks the calling thread.
 #pragma once
 
 #include "obs/install_types.h"
+#include "tools/archive.h"
 
 #include <expected>
 #include <filesystem>
@@ -22,15 +22,9 @@
 #include <string_view>
 #include <system_error>
 
-// An entry name's place inside the extraction folder: its components, split
-// at "/" and "\", with "." dropped and ".." removing the one before. Nothing
-// when the name holds a NUL, starts with "/" or "\" or a drive letter and
-// ":", or would climb above the folder at any point.
-std::optional<std::filesystem::path> safe_archive_path(std::string_view name);
-
-// Unpacks every entry into the staging folder, which must exist, then
-// requires bin/64bit/<obs executable> at its top. Files already written stay
-// when it fails.
+// Unpacks every entry into the staging folder, which must exist, with OBS's
+// own wording of the failures, then requires bin/64bit/<obs executable> at
+// its top. Files already written stay when it fails.
 [[nodiscard]] std::expected<void, std::string> extract_obs_archive(const std::filesystem::path& archive,
                                                                    const std::filesystem::path& staging,
                                                                    const ExtractionLimits& limits = {});

@@ -35,10 +35,6 @@ inline constexpr std::string_view OBS_MINIMUM_VERSION = "28.0.0";
 inline constexpr std::string_view OBS_ARCHIVE_SUFFIX = "-Windows-x64.zip";
 inline constexpr uint64_t OBS_RELEASE_BODY_LIMIT_BYTES = 10 * 1024 * 1024;
 
-enum class OverallLimit : uint8_t {
-    ThirtySeconds, // the release lookup: the whole request within 30 s
-    None,          // the archive: as long as the transfer keeps moving
-};
 
 // The client settings of every OBS request: user agent "Vardelis/0.8.1",
 // HTTPS only, 15 s to connect, the overall limit asked for, and 30 s at most

@@ -8,18 +8,6 @@
 
 namespace fs = std::filesystem;
 
-fs::path obs_exe_path(const fs::path& root)
-{
-    return root / "bin" / "64bit" / std::string(obs_executable_file_name());
-}
-
-bool is_existing_regular_file(const fs::path& path)
-{
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    return !error && fs::is_regular_file(status);
-}
-
 static bool is_usable_candidate(const fs::path& exe)
 {
     return exe.is_absolute() && is_existing_regular_file(exe);
@@ -28,7 +16,7 @@ static bool is_usable_candidate(const fs::path& exe)
 static bool is_portable_copy(const fs::path& exe)
 {
     auto root = obs_root_of_exe(exe);
-    return root && is_existing_regular_file(*root / "portable_mode.txt");
+    return root && is_existing_regular_file(portable_mode_path(*root));
 }
 
 ObsInstall find_obs(const Config& config, const std::optional<fs::path>& data_dir)

@@ -18,6 +18,8 @@
 // Nothing here writes or reports: an unreadable place is skipped. Any thread.
 #pragma once
 
+#include "files/file_presence.h"
+#include "obs/copy_layout.h"
 #include "settings/config.h"
 
 #include <cstdint>
@@ -46,13 +48,6 @@ struct ObsInstall {
 
     bool operator==(const ObsInstall&) const = default;
 };
-
-// <root>/bin/64bit/<executable> of an OBS copy. Does not touch the disk.
-std::filesystem::path obs_exe_path(const std::filesystem::path& root);
-
-// Whether the path names an existing regular file, links followed. Any error
-// reading it counts as no.
-bool is_existing_regular_file(const std::filesystem::path& path);
 
 // The lookup above. The data folder is absent when the program has none; the
 // standard installation comes from the platform.

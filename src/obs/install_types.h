@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/obs_install.h"
+#include "tools/archive.h"
 #include "tools/download.h"
 #include "tools/http.h"
 
@@ -62,12 +63,6 @@ struct ObsInstallEvent {
 // the installing thread, between two steps. It may throw to abandon the
 // installation where it stands (the worker does when nobody listens).
 using ObsInstallSink = std::function<void(ObsInstallEvent)>;
-
-// The guards of the archive extraction.
-struct ExtractionLimits {
-    uint64_t entry_bytes = 1ull << 30; // an entry reaching this size is refused (1 GiB)
-    uint64_t total_bytes = 3ull << 30; // a total above this is refused (3 GiB)
-};
 
 // What an installation depends on beyond the data folder. Production uses
 // the defaults; tests point the addresses at a local server and shrink the

@@ -1,5 +1,10 @@
 #include "obs/install_worker.h"
 
+// g++ 12 at -O2 reports the variant moved through the sink's std::function
+// as possibly uninitialised, a known false positive of its variant support
+// (the event is always constructed before it is sent).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "obs/install_download.h"
 #include "obs/install_system_copy.h"
 

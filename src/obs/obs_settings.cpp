@@ -12,7 +12,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view COLLECTION_NAME = "Vardelis";
 
 std::string path_text(const fs::path& path)
 {
@@ -107,23 +106,6 @@ std::string global_ini_text(const std::string& profile, uint16_t ws_port, std::s
 }
 
 } // namespace
-
-std::optional<fs::path> obs_root_of_exe(const fs::path& obs_exe)
-{
-    fs::path root = obs_exe;
-    for (int level = 0; level < 3; ++level) {
-        fs::path parent = root.parent_path();
-        if (parent.empty() || parent == root)
-            return std::nullopt;
-        root = std::move(parent);
-    }
-    return root;
-}
-
-fs::path obs_settings_dir(const fs::path& obs_root)
-{
-    return obs_root / "config" / "obs-studio";
-}
 
 std::expected<void, std::string> write_obs_file(const fs::path& target, std::string_view bytes)
 {

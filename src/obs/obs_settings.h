@@ -19,6 +19,7 @@
 #pragma once
 
 #include "obs/profile.h"
+#include "obs/copy_layout.h"
 #include "obs/scene_collection.h"
 
 #include <cstdint>
@@ -29,13 +30,6 @@
 #include <string_view>
 #include <vector>
 
-// The copy's root from its executable (<root>/bin/64bit/<exe>): the
-// executable's parent folder taken three times; none when the path is not
-// that deep.
-std::optional<std::filesystem::path> obs_root_of_exe(const std::filesystem::path& obs_exe);
-
-// OBS's settings folder in the copy: <root>/config/obs-studio.
-std::filesystem::path obs_settings_dir(const std::filesystem::path& obs_root);
 
 // Writes, in this order: each profile's basic.ini, streamEncoder.json and
 // recordEncoder.json (basic/profiles/<name>/), the scene collection

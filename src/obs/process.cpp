@@ -1,5 +1,6 @@
 #include "obs/process.h"
 
+#include "obs/copy_layout.h"
 #include "obs/obs_settings.h"
 #include "platform/obs_process.h"
 #include "platform/os_error.h"
@@ -119,7 +120,7 @@ std::expected<fs::path, std::string> portable_obs_root(const fs::path& obs_exe)
     auto root = obs_root_of_exe(obs_exe);
     if (!root)
         return std::unexpected("Dossier d'OBS inattendu.");
-    if (!names_regular_file(*root / "portable_mode.txt"))
+    if (!names_regular_file(portable_mode_path(*root)))
         return std::unexpected(
             "Cette copie d'OBS n'est pas en mode portable : ses réglages iraient dans le profil de l'utilisatrice.");
     return *root;

@@ -1,5 +1,7 @@
 #include "obs/scene_collection.h"
 
+#include "obs/copy_layout.h"
+
 #include <charconv>
 
 using nlohmann::json;
@@ -16,10 +18,7 @@ constexpr std::string_view MICROPHONE_UUID = "ed9d01e1-7a74-43f3-ac31-de228919e5
 constexpr std::string_view MAIN_CANVAS_UUID = "6c69626f-6273-4c00-9d88-c5136d61696e";
 
 constexpr std::string_view SCREEN_NAME = "Capture d'écran";
-constexpr std::string_view APP_AUDIO_NAME = "Son de l'application";
 constexpr std::string_view SCENE_NAME = "Scène";
-constexpr std::string_view DESKTOP_AUDIO_NAME = "Audio du bureau";
-constexpr std::string_view MICROPHONE_NAME = "Micro";
 
 // OBS's bit masks of audio tracks.
 constexpr uint32_t NO_TRACK = 0;
@@ -148,9 +147,9 @@ std::string scene_collection_json(const SceneInputs& inputs, const ObsCaptureSou
         json settings = sources.app_audio_setting == AppAudioSetting::Window
                             ? json{{"window", inputs.window_spec.value_or("")}}
                             : json{{"device_id", output.value_or("default")}};
-        source_list.push_back(source_json(APP_AUDIO_UUID, APP_AUDIO_NAME, sources.app_audio_kind, TRACK_3,
+        source_list.push_back(source_json(APP_AUDIO_UUID, APP_AUDIO_INPUT, sources.app_audio_kind, TRACK_3,
                                           std::move(settings), audio_hotkeys()));
-        items.push_back(scene_item_json(APP_AUDIO_NAME, APP_AUDIO_UUID, 2, width, height));
+        items.push_back(scene_item_json(APP_AUDIO_INPUT, APP_AUDIO_UUID, 2, width, height));
     }
 
     const size_t item_count = items.size();
@@ -162,15 +161,15 @@ std::string scene_collection_json(const SceneInputs& inputs, const ObsCaptureSou
 
     json collection = {
         {"AuxAudioDevice1",
-         audio_source_json(MICROPHONE_UUID, MICROPHONE_NAME, sources.microphone_kind, TRACK_2, inputs.mic_device)},
+         audio_source_json(MICROPHONE_UUID, MICROPHONE_INPUT, sources.microphone_kind, TRACK_2, inputs.mic_device)},
         {"DesktopAudioDevice1",
-         audio_source_json(DESKTOP_AUDIO_UUID, DESKTOP_AUDIO_NAME, sources.desktop_audio_kind, TRACK_1, output)},
+         audio_source_json(DESKTOP_AUDIO_UUID, DESKTOP_AUDIO_INPUT, sources.desktop_audio_kind, TRACK_1, output)},
         {"canvases", json::array()},
         {"current_program_scene", SCENE_NAME},
         {"current_scene", SCENE_NAME},
         {"current_transition", "Fondu"},
         {"groups", json::array()},
-        {"name", "Vardelis"},
+        {"name", std::string(COLLECTION_NAME)},
         {"preview_locked", false},
         {"quick_transitions", json::array()},
         {"resolution", xy(width, height)},

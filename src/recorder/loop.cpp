@@ -1,5 +1,6 @@
 #include "recorder/loop.h"
 
+#include "obs/copy_layout.h"
 #include "obs/process.h"
 #include "obs/ws_requests.h"
 #include "recorder/readiness.h"
@@ -158,11 +159,11 @@ InputLevels read_input_levels(ObsClient& client)
         if (!meters)
             continue;
         for (const InputMeter& input : meters->inputs) {
-            if (input.input_name == "Audio du bureau")
+            if (input.input_name == DESKTOP_AUDIO_INPUT)
                 keep_highest(levels.desktop, input.level_db);
-            else if (input.input_name == "Micro")
+            else if (input.input_name == MICROPHONE_INPUT)
                 keep_highest(levels.mic, input.level_db);
-            else if (input.input_name == "Son de l'application")
+            else if (input.input_name == APP_AUDIO_INPUT)
                 keep_highest(levels.app, input.level_db);
         }
     }

@@ -1,5 +1,6 @@
 #include "recorder/start.h"
 
+#include "obs/copy_layout.h"
 #include "obs/encoder_probe.h"
 #include "obs/obs_settings.h"
 #include "obs/process.h"
@@ -21,7 +22,6 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr const char* sound_test_name = "essai du son";
-constexpr const char* scene_collection_name = "Vardelis";
 constexpr uint32_t default_base_width = 1920;
 constexpr uint32_t default_base_height = 1080;
 
@@ -163,7 +163,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
 
     send_progress(sink, "Lancement d'OBS…");
     const Quality quality = quality_of_index(request.quality);
-    if (auto launched = launch_obs(request.obs_exe, profile_name(quality), scene_collection_name); !launched)
+    if (auto launched = launch_obs(request.obs_exe, profile_name(quality), COLLECTION_NAME); !launched)
         return std::unexpected(launched.error());
     auto client = connect_obs_with_retry(*password, limits.connect_at_start, options);
     if (!client) {

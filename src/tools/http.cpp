@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -92,10 +93,14 @@ std::string transport_error_text(CURLcode code, const char* detail)
     return text + " (" + extra + ")";
 }
 
-// Shared between http_get and libcurl's callback for one transfer.
+// Shared between http_get and libcurl's callbacks for one transfer.
 struct Transfer {
     CURL* easy = nullptr;
     const HttpBodyHandler* handler = nullptr;
+    std::chrono::milliseconds stall_limit{};
+    curl_off_t last_bytes = -1;
+    std::chrono::steady_clock::time_point last_change = std::chrono::steady_clock::now();
+    bool stalled = false;
     bool started = false;
     std::optional<std::string> refusal;  // the handler's text, once it refused
     std::exception_ptr exception;        // a handler's exception, rethrown after the transfer
@@ -138,6 +143,31 @@ size_t receive_body(char* data, size_t size, size_t count, void* user)
         return CURL_WRITEFUNC_ERROR;
     }
     return bytes;
+}
+
+// libcurl calls this at least once a second, and after every piece: the
+// moment of the last byte tells a stall, which libcurl's own low-speed test
+// (an average over several seconds) would notice late.
+int watch_for_stall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    auto now = std::chrono::steady_clock::now();
+    if (received != transfer->last_bytes) {
+        transfer->last_bytes = received;
+        transfer->last_change = now;
+        return 0;
+    }
+    if (now - transfer->last_change >= transfer->stall_limit) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string seconds_text(std::chrono::milliseconds duration)
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return std::to_string(seconds < 1 ? 1 : seconds) + " s";
 }
 
 } // namespace
@@ -189,6 +219,7 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     Transfer transfer;
     transfer.easy = easy.get();
     transfer.handler = &handler;
+    transfer.stall_limit = client.stall_limit;
 
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -212,8 +243,9 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.connect_limit.count() * 1000));
     if (client.overall_limit)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(client.overall_limit->count() * 1000));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(client.stall_limit.count()));
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, watch_for_stall);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
@@ -243,7 +275,10 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
         return std::unexpected(std::move(error));
     }
     error.kind = HttpErrorKind::Transport;
-    error.text = transport_error_text(code, detail);
+    if (transfer.stalled)
+        error.text = "le serveur ne répond pas à temps (rien reçu pendant " + seconds_text(client.stall_limit) + ")";
+    else
+        error.text = transport_error_text(code, detail);
     return std::unexpected(std::move(error));
 }
 

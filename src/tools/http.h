@@ -30,10 +30,34 @@
 #include <utility>
 #include <vector>
 
-// Where the program's remote services live. Production uses the defaults;
-// tests point the addresses at a local server and trust its authority.
+// A file the program fetches by a fixed address: its exact size and digest.
+struct PinnedFile {
+    uint64_t size = 0;
+    std::string sha256; // 64 lower-case hexadecimal characters
+};
+
+// Where the program's remote services live and what it expects of the files
+// it fetches by fixed addresses. Production uses the defaults; tests point
+// the addresses at a local server, trust its authority and serve small
+// stand-ins with their own pins.
 struct ServiceAddresses {
-    std::string github_api = "https://api.github.com"; // GitHub's REST API, without a final "/"
+    // Base addresses, without a final "/".
+    std::string github_api = "https://api.github.com"; // GitHub's REST API
+    std::string github_download = "https://github.com"; // GitHub's release downloads
+    std::string huggingface = "https://huggingface.co"; // Hugging Face file downloads
+    // Owners of the repositories that are a person's account.
+    std::string ffmpeg_builds_owner = "BtbN";         // FFmpeg-Builds on GitHub
+    std::string whisper_models_owner = "ggerganov";   // whisper.cpp's models on Hugging Face
+
+    PinnedFile speech_model_small{190085487, "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb"};
+    PinnedFile speech_model_large{574041195, "394221709cd5ad1f40c46e6031ca61bce88931e6e088c188294c6d5a55ffa7e2"};
+    PinnedFile voice_detector{885098, "29940d98d42b91fbd05ce489f3ecf7c72f0a42f027e4875919a28fb4c04ea2cf"};
+    // FIXME: the digest of llama-b12167-bin-win-cpu-x64.zip must be taken
+    // from the published file; until then the Windows download is refused by
+    // its digest check (the Linux copy is built locally and never fetched).
+    PinnedFile llama_archive{24726767, "0000000000000000000000000000000000000000000000000000000000000000"};
+    PinnedFile language_model{2497280256, "7485fe6f11af29433bc51cab58009521f205840f5b4ae3a32fa7f92e8534fdf5"};
+
     // Tests only: a PEM file of the authorities trusted in place of the
     // system's. Verification itself stays on.
     std::optional<std::filesystem::path> ca_file;
@@ -50,14 +74,21 @@ struct HttpRequest {
 // earlier Accept header), as GitHub's REST API asks of its clients.
 HttpRequest github_accept_header(HttpRequest request);
 
+// Whether a request has a limit on its whole duration.
+enum class OverallLimit : uint8_t {
+    ThirtySeconds, // release lookups: the whole request within 30 s
+    None,          // file downloads, however long they last while bytes keep coming
+};
+
 struct HttpClientSettings {
     std::string user_agent;
     std::chrono::seconds connect_limit{15};
     // The whole request, body included; none for downloads of any length.
     std::optional<std::chrono::seconds> overall_limit;
-    // A transfer that moves less than one byte per second for this long is
-    // abandoned, so a stalled server never holds a download forever.
-    std::chrono::seconds stall_limit{30};
+    // The longest wait for the next byte (the answer's first one included),
+    // so a stalled server never holds a download forever. Measured to about
+    // a second.
+    std::chrono::milliseconds stall_limit{std::chrono::seconds(30)};
     // Tests only: see ServiceAddresses::ca_file.
     std::optional<std::filesystem::path> ca_file;
     // Tests only (the update check's loopback override): a request whose

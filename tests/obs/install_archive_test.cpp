@@ -48,38 +48,6 @@ std::vector<std::string> files_under(const fs::path& folder)
 
 } // namespace
 
-TEST(ObsArchivePath, KeepsEntriesInsideTheFolder)
-{
-    struct Case {
-        std::string name;
-        std::optional<std::string> path;
-    };
-    const Case cases[] = {
-        {"bin/64bit/obs64.exe", "bin/64bit/obs64.exe"},
-        {"a/../b.txt", "b.txt"},
-        {"./x.txt", "x.txt"},
-        {"a\\b\\c.dll", "a/b/c.dll"},
-        {"a//b/./c", "a/b/c"},
-        {"data/", "data"},
-        {"a/b/../../c", "c"},
-        {"../evil.dll", std::nullopt},
-        {"/evil.dll", std::nullopt},
-        {"\\evil.dll", std::nullopt},
-        {"C:\\evil.dll", std::nullopt},
-        {"c:evil.dll", std::nullopt},
-        {"\\\\server\\share\\evil.dll", std::nullopt},
-        {"a\\..\\..\\evil.dll", std::nullopt},
-        {"a/../../b/evil.dll", std::nullopt},
-        {"..", std::nullopt},
-        {std::string("a\0b", 3), std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto path = safe_archive_path(c.name);
-        std::optional<std::string> text = path ? std::optional<std::string>(path->generic_string()) : std::nullopt;
-        EXPECT_EQ(text, c.path) << c.name;
-    }
-}
-
 TEST_F(ObsArchive, UnpacksFilesAndFolders)
 {
     auto extracted = extract({{"bin/", ""},

@@ -53,7 +53,7 @@ protected:
     ObsDownload()
     {
         setup.source = ObsCopySource::ReleaseArchive;
-        setup.addresses = {server.base_url(), HttpsTestServer::ca_file()};
+        setup.addresses = server.addresses();
     }
 
     fs::path data() const { return temp.path() / "data"; }

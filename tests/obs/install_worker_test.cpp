@@ -133,7 +133,7 @@ TEST(ObsInstallWorker, RunsADownloadInstallationFromStartToFinish)
 
     ObsInstallSetup setup;
     setup.source = ObsCopySource::ReleaseArchive;
-    setup.addresses = {server.base_url(), HttpsTestServer::ca_file()};
+    setup.addresses = server.addresses();
 
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
     std::thread worker(obs_install_worker, std::move(sender), temp.path(), RepaintHandle(), setup);

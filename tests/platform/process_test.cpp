@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -100,9 +101,22 @@ TEST(Process, TryWaitTellsRunningFromExited)
 
 TEST(Process, KillEndsAChildThatIgnoresTerminate)
 {
-    auto child = spawn_process(HELPER, {"ignore-term", "60000"});
+    SpawnOptions options;
+    options.stdout_target = OutputTarget::Pipe;
+    auto child = spawn_process(HELPER, {"ignore-term", "60000"}, options);
     ASSERT_TRUE(child) << child.error();
-    std::this_thread::sleep_for(100ms); // let it install its SIGTERM handler
+    // The child says "ready" once SIGTERM is ignored.
+    PipeReader out = child->take_stdout();
+    std::string said;
+    std::array<char, 16> buffer{};
+    while (said.find('\n') == std::string::npos) {
+        auto got = out.read_some(buffer);
+        if (!got && got.error() == PipeReadError::Interrupted)
+            continue;
+        ASSERT_TRUE(got && *got > 0) << "the child ended before it was ready";
+        said.append(buffer.data(), *got);
+    }
+    EXPECT_EQ(said, "ready\n");
     child->terminate();
     EXPECT_EQ(child->wait_for(300ms), std::nullopt);
     child->kill();

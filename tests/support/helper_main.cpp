@@ -1,6 +1,6 @@
 // A small child program for the process and pipe tests.
 //   helper sleep MS            sleeps, then exits 0
-//   helper ignore-term MS      ignores SIGTERM, sleeps, exits 0
+//   helper ignore-term MS      ignores SIGTERM, says "ready" on stdout, sleeps, exits 0
 //   helper write-forever       writes lines to stdout until it fails (exit 3 on EPIPE)
 //   helper bad-line-then-forever  writes "avant", a line holding byte 0xFF, then as write-forever
 //   helper long-line N         writes N bytes 'x' and no line feed
@@ -75,6 +75,9 @@ int main(int argc, char** argv)
     }
     if (mode == "ignore-term" && argc > 2) {
         std::signal(SIGTERM, SIG_IGN);
+        // The parent waits for this line before it sends SIGTERM.
+        if (write(1, "ready\n", 6) < 0)
+            return 3;
         usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "support/temp_folder.h"
 
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -90,6 +91,8 @@ struct HttpsTestServer::State {
     int port = 0;
     std::thread thread;
     mutable std::mutex mutex;
+    std::condition_variable stopping_changed;
+    bool stopping = false;
     std::map<std::string, TestResponse> answers;
     std::vector<RecordedRequest> requests;
 };
@@ -103,7 +106,7 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
         TestResponse answer;
         {
             std::lock_guard lock(state->mutex);
-            RecordedRequest recorded{request.path, {}};
+            RecordedRequest recorded{request.path, request.target, {}};
             for (const auto& [name, value] : request.headers)
                 recorded.headers.emplace(name, value);
             state->requests.push_back(std::move(recorded));
@@ -120,20 +123,32 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
             response.set_header(name.c_str(), value);
         auto body = std::make_shared<std::string>(std::move(answer.body));
         size_t piece = std::max<size_t>(answer.piece_bytes, 1);
+        // Sends the next piece from `offset`, standing still once at the stall point.
+        auto send = [state, body, piece, answer](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (answer.stall.count() > 0 && offset == answer.stall_after_bytes) {
+                std::unique_lock lock(state->mutex);
+                state->stopping_changed.wait_for(lock, answer.stall, [state] { return state->stopping; });
+            }
+            if (offset >= body->size())
+                return false; // announced more than there is: cut the connection
+            size_t limit = answer.stall.count() > 0 && offset < answer.stall_after_bytes
+                               ? answer.stall_after_bytes - offset
+                               : piece;
+            return sink.write(body->data() + offset, std::min({piece, length, limit, body->size() - offset}));
+        };
         if (answer.chunked) {
-            response.set_chunked_content_provider(
-                "application/octet-stream", [body, piece](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body->size()) {
-                        sink.done();
-                        return true;
-                    }
-                    return sink.write(body->data() + offset, std::min(piece, body->size() - offset));
-                });
-        } else if (!body->empty()) {
-            response.set_content_provider(body->size(), "application/octet-stream",
-                                          [body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
-                                              return sink.write(body->data() + offset, std::min(piece, length));
-                                          });
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [body, send](size_t offset, httplib::DataSink& sink) {
+                                                      if (offset >= body->size()) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      return send(offset, body->size() - offset, sink);
+                                                  });
+        } else {
+            size_t length = answer.announced_length.value_or(body->size());
+            if (length > 0)
+                response.set_content_provider(length, "application/octet-stream", send);
         }
     });
     state->port = state->server.bind_to_any_port("127.0.0.1");
@@ -146,6 +161,11 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
 
 HttpsTestServer::~HttpsTestServer()
 {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->stopping_changed.notify_all();
     state_->server.stop();
     state_->thread.join();
 }
@@ -163,6 +183,34 @@ int HttpsTestServer::port() const
 const fs::path& HttpsTestServer::ca_file()
 {
     return authority().ca_pem;
+}
+
+ServiceAddresses HttpsTestServer::addresses() const
+{
+    ServiceAddresses addresses;
+    addresses.github_api = base_url();
+    addresses.github_download = base_url();
+    addresses.huggingface = base_url();
+    addresses.ca_file = ca_file();
+    return addresses;
+}
+
+TestResponse redirect_to(const std::string& location, int status)
+{
+    TestResponse response;
+    response.status = status;
+    response.headers = {{"Location", location}};
+    return response;
+}
+
+void HttpsTestServer::redirect_chain(const std::string& path, int hops, const std::string& final_path)
+{
+    std::string from = path;
+    for (int hop = 1; hop <= hops; ++hop) {
+        std::string to = hop == hops ? final_path : path + "/hop" + std::to_string(hop);
+        answer(from, redirect_to(url(to)));
+        from = to;
+    }
 }
 
 void HttpsTestServer::answer(const std::string& path, TestResponse response)

@@ -5,9 +5,12 @@
 //
 //     HttpsTestServer server;
 //     server.answer("/repos/x/releases/latest", {.body = R"({"tag_name":"v31.1.2"})"});
-//     ServiceAddresses addresses{server.base_url(), server.ca_file()};
+//     ServiceAddresses addresses = server.addresses();   // every service on this server
 #pragma once
 
+#include "tools/http.h"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,10 +27,21 @@ struct TestResponse {
     std::vector<std::pair<std::string, std::string>> headers{};
     bool chunked = false;             // no Content-Length: chunked transfer
     size_t piece_bytes = 256 * 1024;  // the body goes out in pieces of this size
+    // Announce this length but send only `body`, then close the connection
+    // (a transfer cut short).
+    std::optional<size_t> announced_length{};
+    // After this many bytes of the body, send nothing for `stall` (the
+    // server's stop ends the wait early).
+    size_t stall_after_bytes = 0;
+    std::chrono::milliseconds stall{0};
 };
 
+// An answer that sends the client on to `location` (any address).
+TestResponse redirect_to(const std::string& location, int status = 302);
+
 struct RecordedRequest {
-    std::string path;
+    std::string path;   // without the query
+    std::string target; // as sent: path and query
     std::multimap<std::string, std::string> headers; // names as sent
 
     // The value of the header (names compared without case), if sent.
@@ -47,9 +61,16 @@ public:
     int port() const;
     // The test authority's certificate (PEM).
     static const std::filesystem::path& ca_file();
+    // Every base address pointed at this server, its authority trusted; the
+    // pins keep their production values.
+    ServiceAddresses addresses() const;
 
-    // What GET <path> answers from now on; unknown paths answer 404.
+    // What GET <path> answers from now on; unknown paths answer 404. The
+    // query is not part of the path.
     void answer(const std::string& path, TestResponse response);
+    // Makes <path> the start of `hops` redirects in a row (<path>/hop1 ...)
+    // whose last one leads to `final_path`.
+    void redirect_chain(const std::string& path, int hops, const std::string& final_path);
     std::vector<RecordedRequest> requests() const;
     // How many requests asked for this path.
     size_t count(const std::string& path) const;

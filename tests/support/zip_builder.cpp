@@ -30,6 +30,9 @@ void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries)
             throw std::runtime_error("cannot add " + entry.name + ": " + zip_strerror(archive));
         if (entry.stored)
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (entry.encrypted &&
+            zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret") != 0)
+            throw std::runtime_error("cannot encrypt " + entry.name + ": " + zip_strerror(archive));
     }
     if (zip_close(archive) != 0) {
         std::string text = zip_strerror(archive);
@@ -52,5 +55,19 @@ void damage_file(const fs::path& path, const std::string& marker)
     if (at == std::string::npos)
         throw std::runtime_error("marker not found in " + path.string());
     bytes[at] ^= 0x20;
+    write_file_text(path, bytes);
+}
+
+void set_compression_method(const fs::path& path, uint16_t method)
+{
+    std::string bytes = read_file_text(path);
+    auto patch = [&](std::string_view signature, size_t offset) {
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+            bytes[at + offset] = static_cast<char>(method & 0xff);
+            bytes[at + offset + 1] = static_cast<char>(method >> 8);
+        }
+    };
+    patch(std::string_view("PK\x03\x04", 4), 8);  // local file header
+    patch(std::string_view("PK\x01\x02", 4), 10); // central directory header
     write_file_text(path, bytes);
 }

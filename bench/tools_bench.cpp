@@ -1,0 +1,140 @@
+// The tool manager's own work beside what bounds it: a checked download of
+// 1 GiB over loopback HTTPS beside SHA-256 alone on the same bytes, and the
+// extraction of a large archive beside `bsdtar -xf` on the same archive.
+// Run: build/morvela_bench --benchmark_filter='Download|Sha256|Extract|Bsdtar'
+#include "platform/process.h"
+#include "support/https_test_server.h"
+#include "support/temp_folder.h"
+#include "tools/archive.h"
+#include "tools/checked_download.h"
+#include "tools/sha256.h"
+
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t DOWNLOAD_BYTES = size_t{1} << 30;
+
+const std::string& download_body()
+{
+    static const std::string body = [] {
+        std::string bytes(DOWNLOAD_BYTES, '\0');
+        std::mt19937_64 random(42);
+        for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            uint64_t value = random();
+            std::memcpy(bytes.data() + i, &value, 8);
+        }
+        return bytes;
+    }();
+    return body;
+}
+
+void BM_DownloadToFile(benchmark::State& state)
+{
+    HttpsTestServer server;
+    server.answer("/big", {.body = download_body(), .piece_bytes = 1 << 20});
+    TempFolder temp;
+    HttpClientSettings client = tools_http_agent(OverallLimit::None, server.addresses());
+    for (auto _ : state) {
+        auto file = download_to_file(client, {server.url("/big"), {}}, temp.path() / "big.part", DOWNLOAD_BYTES,
+                                     DOWNLOAD_CAP_BYTES, nullptr);
+        if (!file) {
+            static std::string text;
+            text = file.error().failure == DownloadFailure::Request ? file.error().request.text : file.error().text;
+            state.SkipWithError(text.c_str());
+            break;
+        }
+        fs::remove(temp.path() / "big.part");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DOWNLOAD_BYTES));
+}
+BENCHMARK(BM_DownloadToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Sha256Alone(benchmark::State& state)
+{
+    const std::string& body = download_body();
+    for (auto _ : state) {
+        Sha256 hash;
+        for (size_t at = 0; at < body.size(); at += DOWNLOAD_BLOCK_BYTES)
+            hash.update(std::string_view(body).substr(at, DOWNLOAD_BLOCK_BYTES));
+        benchmark::DoNotOptimize(hash.finish());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DOWNLOAD_BYTES));
+}
+BENCHMARK(BM_Sha256Alone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// About 1 GB out of 3,000 files: a third random (stored as deflate finds it),
+// the rest text-like, deflated at level 6 as release archives are.
+const fs::path& large_archive()
+{
+    static TempFolder folder;
+    static const fs::path path = [] {
+        fs::path archive = folder.path() / "large.zip";
+        int error = 0;
+        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (zip == nullptr)
+            throw std::runtime_error("zip_open");
+        std::mt19937_64 random(7);
+        std::vector<std::string> contents;
+        contents.reserve(3000);
+        for (int i = 0; i < 3000; ++i) {
+            std::string bytes(340'000, '\0');
+            if (i % 3 == 0) {
+                for (char& c : bytes)
+                    c = static_cast<char>(random());
+            } else {
+                for (size_t at = 0; at < bytes.size(); ++at)
+                    bytes[at] = "abcdefghij klmnop\n"[(at * 7 + i + (random() % 4 == 0)) % 18];
+            }
+            contents.push_back(std::move(bytes));
+            zip_source_t* source = zip_source_buffer(zip, contents.back().data(), contents.back().size(), 0);
+            std::string name = "top/dir" + std::to_string(i % 40) + "/file" + std::to_string(i) + ".dll";
+            zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        }
+        if (zip_close(zip) != 0)
+            throw std::runtime_error("zip_close");
+        return archive;
+    }();
+    return path;
+}
+
+void BM_ExtractArchive(benchmark::State& state)
+{
+    TempFolder out;
+    for (auto _ : state) {
+        fs::path staging = out.path() / "x.staging";
+        if (!prepare_staging_folder(staging) || !extract_archive(large_archive(), staging))
+            state.SkipWithError("extraction failed");
+        state.PauseTiming();
+        fs::remove_all(staging);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BsdtarExtract(benchmark::State& state)
+{
+    TempFolder out;
+    for (auto _ : state) {
+        fs::path staging = out.path() / "x.staging";
+        fs::create_directories(staging);
+        SpawnOptions options;
+        options.stdout_target = OutputTarget::Null;
+        auto child = spawn_process("bsdtar", {"-xf", large_archive().string(), "-C", staging.string()}, options);
+        if (!child || child->wait() != 0)
+            state.SkipWithError("bsdtar failed (package libarchive-tools)");
+        state.PauseTiming();
+        fs::remove_all(staging);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BsdtarExtract)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "tools/catalogue.h"
+
+#include "platform/tool_programs.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& file)
+{
+    fs::create_directories(file.parent_path());
+    write_file_text(file, "x");
+}
+
+} // namespace
+
+TEST(ToolCatalogue, PathsFollowTheDataFolderLayout)
+{
+    const fs::path data = "/data";
+    EXPECT_EQ(ffmpeg_path(data / "outils"), data / "outils" / "ffmpeg" / "bin" / program_file_name("ffmpeg"));
+    EXPECT_EQ(whisper_cli_path(data / "outils"), data / "outils" / "whisper" / program_file_name("whisper-cli"));
+    EXPECT_EQ(llama_completion_path(data / "outils"), data / "outils" / "llm" / program_file_name("llama-completion"));
+
+    ServiceAddresses a;
+    EXPECT_EQ(ffmpeg_release_url(a), "https://api.github.com/repos/BtbN/FFmpeg-Builds/releases/tags/latest");
+    EXPECT_EQ(whisper_releases_url(a), "https://api.github.com/repos/ggml-org/whisper.cpp/releases?per_page=10");
+    EXPECT_EQ(speech_model_url(a, true),
+              "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
+    EXPECT_EQ(speech_model_url(a, false),
+              "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo-q5_0.bin");
+    EXPECT_EQ(voice_detector_url(a), "https://huggingface.co/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin");
+    EXPECT_EQ(llama_archive_url(a), "https://github.com/ggml-org/llama.cpp/releases/download/b12167/"
+                                    "llama-b12167-bin-win-cpu-x64.zip");
+    EXPECT_EQ(language_model_url(a), "https://huggingface.co/Qwen/Qwen3-4B-GGUF/resolve/main/Qwen3-4B-Q4_K_M.gguf");
+}
+
+TEST(ToolCatalogue, PresenceAndMissingBytes)
+{
+    TempFolder temp;
+    const fs::path data = temp.path() / "Vardelis";
+
+    // No data folder at all: full estimates, no paths, no error.
+    EXPECT_EQ(transcription_tools_bytes_missing(data, true), 369'970'585u);
+    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 753'926'293u);
+    EXPECT_EQ(summary_engine_bytes_missing(data), 2'522'007'023u);
+    EXPECT_FALSE(transcription_tool_paths(data, false));
+    EXPECT_FALSE(summary_engine_paths(data));
+
+    touch(ffmpeg_path(data / "outils"));
+    touch(whisper_cli_path(data / "outils"));
+    touch(data / "modeles" / "ggml-large-v3-turbo-q5_0.bin");
+    fs::create_directories(data / "modeles" / "ggml-silero-v5.1.2.bin"); // a folder is no file
+    EXPECT_FALSE(transcription_tool_paths(data, false));
+    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 885'098u);
+
+    fs::remove(data / "modeles" / "ggml-silero-v5.1.2.bin");
+    fs::create_symlink(data / "modeles" / "elsewhere.bin", data / "modeles" / "ggml-silero-v5.1.2.bin");
+    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 885'098u); // a link to nothing is absent
+    touch(data / "modeles" / "elsewhere.bin");                          // links are followed
+    auto paths = transcription_tool_paths(data, false);
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(paths->speech_model, data / "modeles" / "ggml-large-v3-turbo-q5_0.bin");
+    EXPECT_EQ(paths->vad_model, data / "modeles" / "ggml-silero-v5.1.2.bin");
+    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 0u);
+
+    // "rapide" needs the small model, which is not there.
+    EXPECT_FALSE(transcription_tool_paths(data, true));
+    EXPECT_EQ(transcription_tools_bytes_missing(data, true), 190'085'487u);
+
+    touch(llama_completion_path(data / "outils"));
+    EXPECT_EQ(summary_engine_bytes_missing(data), 2'497'280'256u);
+    touch(data / "modeles" / "Qwen3-4B-Q4_K_M.gguf");
+    EXPECT_EQ(summary_engine_bytes_missing(data), 0u);
+    EXPECT_EQ(summary_engine_paths(data),
+              (SummaryEnginePaths{llama_completion_path(data / "outils"), data / "modeles" / "Qwen3-4B-Q4_K_M.gguf"}));
+}

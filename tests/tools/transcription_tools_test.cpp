@@ -1,0 +1,220 @@
+#include "tools/transcription_tools.h"
+
+#include "support/https_test_server.h"
+#include "support/temp_folder.h"
+#include "support/tool_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FFMPEG_LOOKUP = "/repos/builder/FFmpeg-Builds/releases/tags/latest";
+const std::string WHISPER_LOOKUP = "/repos/ggml-org/whisper.cpp/releases";
+
+class TranscriptionTools : public ::testing::Test {
+protected:
+    TranscriptionTools()
+    {
+        serve_models(server, setup);
+        serve_ffmpeg_release(server, "builder");
+        serve_whisper_releases(server);
+    }
+
+    std::expected<TranscriptionToolPaths, std::string> ensure(bool small_model)
+    {
+        return ensure_transcription_tools(data(), small_model,
+                                          [&](DownloadProgress p) { reports.push_back(std::move(p)); }, setup);
+    }
+    fs::path data() const { return temp.path() / "Vardelis"; }
+    std::vector<std::string> targets() const
+    {
+        std::vector<std::string> list;
+        for (const RecordedRequest& r : server.requests())
+            list.push_back(r.target);
+        return list;
+    }
+    std::string error_of(bool small_model)
+    {
+        auto result = ensure(small_model);
+        return result ? std::string("success") : result.error();
+    }
+
+    HttpsTestServer server;
+    ToolsSetup setup = loopback_tools_setup(server);
+    TempFolder temp;
+    std::vector<DownloadProgress> reports;
+};
+
+} // namespace
+
+TEST(ToolAssets, ChoosesTheLgplBuildAndTheNewestWindowsWhisper)
+{
+    auto asset = [](std::string name) { return Asset{std::move(name), "u", 1, std::nullopt}; };
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {{"ffmpeg-n8.1-latest-win64-lgpl-shared-8.1.zip", "ffmpeg-n8.1-latest-win64-lgpl-8.1.zip"},
+         "ffmpeg-n8.1-latest-win64-lgpl-8.1.zip"},
+        {{"ffmpeg-n8.1-latest-win64-gpl-8.1.zip", "ffmpeg-n8.0-latest-win64-lgpl-8.0.zip",
+          "ffmpeg-n8.1-latest-win64-lgpl-8.1.tar.xz", "ffmpeg-n8.1-latest-linux64-lgpl-8.1.zip"},
+         std::nullopt},
+        {{"ffmpeg-n8.1-latest-win64-lgpl-8.2.zip", "ffmpeg-n8.1-latest-win64-lgpl-8.1.zip"},
+         "ffmpeg-n8.1-latest-win64-lgpl-8.2.zip"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Asset> assets;
+        for (const std::string& name : c.names)
+            assets.push_back(asset(name));
+        auto chosen = choose_ffmpeg_asset(assets);
+        EXPECT_EQ(chosen ? std::optional<std::string>(chosen->name) : std::nullopt, c.chosen);
+    }
+    Asset second = {"whisper-bin-x64.zip", "second", 1, std::nullopt};
+    Asset third = {"whisper-bin-x64.zip", "third", 1, std::nullopt};
+    std::vector<ToolsRelease> releases{{{asset("whisper-blas-bin-x64.zip")}},
+                                       {{asset("whisper-bin-Win32.zip"), second}},
+                                       {{third}}};
+    EXPECT_EQ(choose_whisper_asset(releases), second);
+    releases.erase(releases.begin() + 1, releases.end());
+    EXPECT_FALSE(choose_whisper_asset(releases));
+}
+
+TEST_F(TranscriptionTools, InstallsEverythingInOrderThenFetchesNothing)
+{
+    auto paths = ensure(false);
+    ASSERT_TRUE(paths) << paths.error();
+    EXPECT_EQ(*paths, *transcription_tool_paths(data(), false));
+    EXPECT_EQ(read_file_text(paths->speech_model), model_stand_in("ggml-large-v3-turbo-q5_0.bin"));
+    EXPECT_EQ(targets(), (std::vector<std::string>{
+                             FFMPEG_LOOKUP, "/dl/ffmpeg.zip", WHISPER_LOOKUP + "?per_page=10", "/dl/whisper.zip",
+                             "/modeller/whisper.cpp/resolve/main/ggml-large-v3-turbo-q5_0.bin",
+                             "/cdn/modeller/whisper.cpp/resolve/main/ggml-large-v3-turbo-q5_0.bin",
+                             "/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin",
+                             "/cdn/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin"}));
+    auto requests = server.requests();
+    EXPECT_EQ(requests[0].header("Accept"), "application/vnd.github+json");
+    EXPECT_EQ(requests[2].header("Accept"), "application/vnd.github+json");
+    EXPECT_EQ(requests[1].header("Accept"), "*/*");
+    for (const RecordedRequest& r : requests)
+        EXPECT_EQ(r.header("User-Agent"), "Morvela/0.8.1") << r.target;
+
+    std::vector<std::string> labels;
+    for (const DownloadProgress& p : reports) {
+        if (labels.empty() || labels.back() != p.label)
+            labels.push_back(p.label);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"FFmpeg (extraction des pistes audio)",
+                                                "whisper.cpp (reconnaissance vocale)",
+                                                "Modèle de reconnaissance vocale", "Détecteur de voix"}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(data()))
+        left.push_back(fs::relative(entry.path(), data()).generic_string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"modeles", "modeles/ggml-large-v3-turbo-q5_0.bin",
+                                              "modeles/ggml-silero-v5.1.2.bin", "outils", "outils/ffmpeg",
+                                              "outils/ffmpeg/LICENSE.txt", "outils/ffmpeg/bin", "outils/ffmpeg/bin/" + program_file_name("ffmpeg"),
+                                              "outils/ffmpeg/bin/" + program_file_name("ffprobe"), "outils/whisper",
+                                              "outils/whisper/" + program_file_name("whisper-cli")}));
+
+    const size_t before = server.requests().size();
+    EXPECT_TRUE(ensure(false));
+    EXPECT_EQ(server.requests().size(), before);
+
+    // "rapide" fetches the small model only; the large one stays.
+    EXPECT_TRUE(ensure(true));
+    EXPECT_EQ(server.requests().size(), before + 2);
+    EXPECT_EQ(server.requests()[before].path, "/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
+    EXPECT_TRUE(fs::exists(data() / "modeles" / "ggml-large-v3-turbo-q5_0.bin"));
+}
+
+TEST_F(TranscriptionTools, OnlyWhatIsMissingIsFetched)
+{
+    fs::create_directories(ffmpeg_path(data() / "outils").parent_path());
+    write_file_text(ffmpeg_path(data() / "outils"), "present");
+    fs::create_directories(data() / "modeles");
+    for (auto name : {"ggml-small-q5_1.bin", "ggml-silero-v5.1.2.bin"})
+        write_file_text(data() / "modeles" / name, "present");
+
+    EXPECT_EQ(error_of(true), "success");
+    EXPECT_EQ(targets(), (std::vector<std::string>{WHISPER_LOOKUP + "?per_page=10", "/dl/whisper.zip"}));
+}
+
+TEST_F(TranscriptionTools, LookupFailuresEndTheInstallation)
+{
+    struct Case {
+        std::string path;
+        TestResponse response;
+        std::string text;
+    };
+    const Case cases[] = {
+        {FFMPEG_LOOKUP, {.status = 403}, "Limite de requêtes GitHub atteinte : réessayez dans une heure."},
+        {FFMPEG_LOOKUP, {.body = "{\"assets\": 3}"}, "Réponse inattendue de GitHub : "},
+        {FFMPEG_LOOKUP, {.body = "not json"}, "Réponse inattendue de GitHub : "},
+        {FFMPEG_LOOKUP, {.body = std::string(10 * 1024 * 1024 + 1, ' ')},
+         "Réponse inattendue de GitHub : réponse de plus de 10485760 octets"},
+        {FFMPEG_LOOKUP, {.body = R"({"assets":[{"name":"ffmpeg-n8.1-latest-win64-lgpl-shared-8.1.zip",
+            "browser_download_url":"https://127.0.0.1:1/x","size":1}]})"},
+         "Aucun FFmpeg LGPL compatible n'est publié pour le moment."},
+        {WHISPER_LOOKUP, {.body = R"([{"assets":[]},{"assets":[{"name":"whisper-bin-Win32.zip",
+            "browser_download_url":"https://127.0.0.1:1/x","size":1}]}])"},
+         "Aucune version de whisper.cpp pour Windows n'est publiée pour le moment."},
+        {WHISPER_LOOKUP, {.body = "{}"}, "Réponse inattendue de GitHub : "},
+    };
+    for (const Case& c : cases) {
+        TempFolder fresh;
+        server.answer(c.path, c.response);
+        auto result = ensure_transcription_tools(fresh.path(), true, [](DownloadProgress) {}, setup);
+        ASSERT_FALSE(result) << c.path;
+        EXPECT_TRUE(result.error().starts_with(c.text)) << result.error();
+        if (c.path == FFMPEG_LOOKUP) {
+            EXPECT_FALSE(fs::exists(fresh.path() / "outils" / "ffmpeg")) << c.text;
+        }
+        serve_ffmpeg_release(server, "builder");
+        serve_whisper_releases(server);
+    }
+}
+
+TEST_F(TranscriptionTools, AnArchiveWithoutTheProgramStaysButFailsTheFinalCheck)
+{
+    std::string archive = zip_bytes({{"ffmpeg-n8.1-latest-win64-lgpl-8.1/doc/readme.txt", "no program"}});
+    Asset asset = served_asset(server, "/dl/empty.zip", "ffmpeg-n8.1-latest-win64-lgpl-8.1.zip", archive);
+    server.answer(FFMPEG_LOOKUP, {.body = R"({"assets":[{"name":")" + asset.name + R"(","browser_download_url":")" +
+                                          asset.browser_download_url + R"(","size":)" + std::to_string(asset.size) +
+                                          R"(,"digest":")" + *asset.digest + R"("}]})"});
+    EXPECT_EQ(error_of(false), "Outils de transcription incomplets après téléchargement.");
+    EXPECT_TRUE(fs::exists(data() / "outils" / "ffmpeg" / "doc" / "readme.txt"));
+}
+
+TEST_F(TranscriptionTools, OnLinuxTheProgramsComeFromTheMachine)
+{
+    const fs::path machine = temp.path() / "machine";
+    fs::create_directories(machine / "bin");
+    fs::create_directories(machine / "build");
+    for (auto name : {"ffmpeg", "ffprobe"})
+        write_file_text(machine / "bin" / name, std::string("#!/bin/sh\necho ") + name + "\n");
+    setup.source = ToolSource::LocalPrograms;
+    setup.local = LocalToolPrograms{machine / "bin", machine / "build"};
+
+    std::string missing = error_of(true);
+    EXPECT_NE(missing.find("whisper-cli n'est pas encore construit"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("scripts/build-tools"), std::string::npos) << missing;
+    EXPECT_TRUE(fs::exists(data() / "outils" / "ffmpeg" / "bin" / "ffprobe")); // FFmpeg stays installed
+
+    write_file_text(machine / "build" / "whisper-cli", "#!/bin/sh\necho whisper\n");
+    EXPECT_EQ(error_of(true), "success");
+    EXPECT_EQ(targets(), (std::vector<std::string>{
+                             "/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin",
+                             "/cdn/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin",
+                             "/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin",
+                             "/cdn/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin"}));
+    EXPECT_EQ(reports.front().label, "FFmpeg (extraction des pistes audio)");
+
+    TempFolder other;
+    setup.local = LocalToolPrograms{other.path(), other.path()};
+    auto no_ffmpeg = ensure_transcription_tools(other.path() / "data", true, [](DownloadProgress) {}, setup);
+    ASSERT_FALSE(no_ffmpeg);
+    EXPECT_TRUE(no_ffmpeg.error().starts_with("FFmpeg est introuvable sur cet ordinateur")) << no_ffmpeg.error();
+}
