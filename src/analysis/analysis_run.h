@@ -3,8 +3,7 @@
 // whisper-cli, then the merge, the four transcript files, the slide images
 // and the guide.
 //
-//     auto outcome = run_analysis(params, cancel, [&](AnalysisEvent event) {
-//     return sink.send(event); });
+//     auto outcome = run_analysis(params, cancel, [&](AnalysisEvent event) { return sink.send(event); });
 //
 // Nothing is rolled back: a cancelled or failed run leaves its finished work
 // in the working folder "<stem>.analyse" beside the video, and the next run
@@ -33,12 +32,10 @@ inline constexpr std::string_view ANALYSIS_WINDOW_GONE_TEXT = "Fenêtre fermée.
 
 // The overall percentage with `done_seconds` of `total_seconds` transcribed,
 // truncated into 0..99; nothing when the total is unknown (0 or less).
-std::optional<uint8_t> overall_percent(double done_seconds,
-                                       double total_seconds);
+std::optional<uint8_t> overall_percent(double done_seconds, double total_seconds);
 
 // The progress of the first-time tool installation, as Download events.
-DownloadSink analysis_download_sink(const ProgressSink &sink);
+DownloadSink analysis_download_sink(const ProgressSink& sink);
 
 [[nodiscard]] std::expected<AnalysisOutcome, std::string>
-run_analysis(const AnalysisParams &params, const CancelFlag &cancel,
-             const ProgressSink &sink);
+run_analysis(const AnalysisParams& params, const CancelFlag& cancel, const ProgressSink& sink);

@@ -19,82 +19,74 @@ constexpr std::size_t ERROR_TAIL_BYTES = 8192;
 
 const std::string FFMPEG_START_FAILED = "FFmpeg ne démarre pas : ";
 
-std::string whole_error_output(PipeReader pipe) {
-  return valid_utf8_lossy(drain_pipe(std::move(pipe)));
+std::string whole_error_output(PipeReader pipe)
+{
+    return valid_utf8_lossy(drain_pipe(std::move(pipe)));
 }
 
 // The kept end of the error output as text: a first line cut by the tail's
 // bound is dropped, so the text starts at a whole line.
-std::string error_tail_text(std::string tail) {
-  if (tail.size() >= ERROR_TAIL_BYTES) {
-    std::size_t feed = tail.find('\n');
-    if (feed != std::string::npos)
-      tail.erase(0, feed + 1);
-  }
-  return std::string(trim_white_space(valid_utf8_lossy(tail)));
+std::string error_tail_text(std::string tail)
+{
+    if (tail.size() >= ERROR_TAIL_BYTES) {
+        std::size_t feed = tail.find('\n');
+        if (feed != std::string::npos)
+            tail.erase(0, feed + 1);
+    }
+    return std::string(trim_white_space(valid_utf8_lossy(tail)));
 }
 
 } // namespace
 
-std::expected<std::string, std::string>
-run_ffmpeg_probe(const fs::path &ffmpeg, const fs::path &video) {
-  ChildCommand command{ffmpeg, probe_args(video), ReadStream::Stderr};
-  auto run = run_child(command, whole_error_output, nullptr);
-  if (!run)
-    return std::unexpected(FFMPEG_START_FAILED + run.error());
-  return std::move(run->output);
+std::expected<std::string, std::string> run_ffmpeg_probe(const fs::path& ffmpeg, const fs::path& video)
+{
+    ChildCommand command{ffmpeg, probe_args(video), ReadStream::Stderr};
+    auto run = run_child(command, whole_error_output, nullptr);
+    if (!run)
+        return std::unexpected(FFMPEG_START_FAILED + run.error());
+    return std::move(run->output);
 }
 
-std::optional<std::string>
-run_ffmpeg_loudness(const fs::path &ffmpeg,
-                    const std::vector<std::string> &args) {
-  auto run = run_child(ChildCommand{ffmpeg, args, ReadStream::Stderr},
-                       whole_error_output, nullptr);
-  if (!run)
-    return std::nullopt;
-  return std::move(run->output);
+std::optional<std::string> run_ffmpeg_loudness(const fs::path& ffmpeg, const std::vector<std::string>& args)
+{
+    auto run = run_child(ChildCommand{ffmpeg, args, ReadStream::Stderr}, whole_error_output, nullptr);
+    if (!run)
+        return std::nullopt;
+    return std::move(run->output);
 }
 
-std::expected<void, std::string>
-run_ffmpeg_cancellable(const fs::path &ffmpeg,
-                       const std::vector<std::string> &args, unsigned track,
-                       const CancelFlag &cancel) {
-  auto run = run_child(
-      ChildCommand{ffmpeg, args, ReadStream::Stderr},
-      [](PipeReader pipe) {
-        return drain_pipe_tail(std::move(pipe), ERROR_TAIL_BYTES);
-      },
-      &cancel);
-  if (!run)
-    return std::unexpected(FFMPEG_START_FAILED + run.error());
-  if (run->cancelled)
-    return std::unexpected(TRANSCRIPTION_CANCELLED_TEXT);
-  if (run->exit_code != 0)
-    return std::unexpected(
-        "Extraction de la piste audio " +
-        std::to_string(std::uint64_t{track} + 1) +
-        " impossible : " + error_tail_text(std::move(run->output)));
-  return {};
+std::expected<void, std::string> run_ffmpeg_cancellable(const fs::path& ffmpeg, const std::vector<std::string>& args,
+                                                        unsigned track, const CancelFlag& cancel)
+{
+    auto run = run_child(
+        ChildCommand{ffmpeg, args, ReadStream::Stderr},
+        [](PipeReader pipe) { return drain_pipe_tail(std::move(pipe), ERROR_TAIL_BYTES); }, &cancel);
+    if (!run)
+        return std::unexpected(FFMPEG_START_FAILED + run.error());
+    if (run->cancelled)
+        return std::unexpected(TRANSCRIPTION_CANCELLED_TEXT);
+    if (run->exit_code != 0)
+        return std::unexpected("Extraction de la piste audio " + std::to_string(std::uint64_t{track} + 1) +
+                               " impossible : " + error_tail_text(std::move(run->output)));
+    return {};
 }
 
-std::expected<AudioProbe, std::string>
-count_audio_streams(const fs::path &ffmpeg, const fs::path &video) {
-  auto report = run_ffmpeg_probe(ffmpeg, video);
-  if (!report)
-    return std::unexpected(report.error());
-  AudioProbe probe = parse_ffmpeg_probe(*report);
-  if (probe.stream_count == 0)
-    return std::unexpected(
-        "Aucune piste audio dans cette vidéo : rien à transcrire.");
-  return probe;
+std::expected<AudioProbe, std::string> count_audio_streams(const fs::path& ffmpeg, const fs::path& video)
+{
+    auto report = run_ffmpeg_probe(ffmpeg, video);
+    if (!report)
+        return std::unexpected(report.error());
+    AudioProbe probe = parse_ffmpeg_probe(*report);
+    if (probe.stream_count == 0)
+        return std::unexpected("Aucune piste audio dans cette vidéo : rien à transcrire.");
+    return probe;
 }
 
-std::optional<TrackVolume>
-measure_track_volume(const fs::path &ffmpeg, const fs::path &video,
-                     unsigned track, std::optional<uint64_t> duration_ms) {
-  auto errors =
-      run_ffmpeg_loudness(ffmpeg, loudness_args(video, track, duration_ms));
-  if (!errors)
-    return std::nullopt;
-  return parse_track_volume(*errors);
+std::optional<TrackVolume> measure_track_volume(const fs::path& ffmpeg, const fs::path& video, unsigned track,
+                                                std::optional<uint64_t> duration_ms)
+{
+    auto errors = run_ffmpeg_loudness(ffmpeg, loudness_args(video, track, duration_ms));
+    if (!errors)
+        return std::nullopt;
+    return parse_track_volume(*errors);
 }

@@ -3,10 +3,9 @@
 // argument list ready made and gives FFmpeg's error output as text (invalid
 // UTF-8 replaced by U+FFFD); reading that text is the parsers' business.
 //
-//   auto report = run_ffmpeg_probe(ffmpeg, video);          // "Stream #0:1:
-//   Audio: ..." lines auto volume = run_ffmpeg_loudness(ffmpeg,
-//   loudness_args(video, 1, duration_ms)); auto done =
-//   run_ffmpeg_cancellable(ffmpeg, extraction_args(...), 1, cancel);
+//   auto report = run_ffmpeg_probe(ffmpeg, video);          // "Stream #0:1: Audio: ..." lines
+//   auto volume = run_ffmpeg_loudness(ffmpeg, loudness_args(video, 1, duration_ms));
+//   auto done = run_ffmpeg_cancellable(ffmpeg, extraction_args(...), 1, cancel);
 //
 // Every run goes through run_child (analysis/child_run.h): hidden, idle
 // priority, standard input and output on the null device, the error output
@@ -26,16 +25,14 @@
 // Runs "ffmpeg -hide_banner -i <video>" and gives its whole error output.
 // FFmpeg then describes the input and stops with an error, which is
 // expected: the exit status is ignored. Error: "FFmpeg ne démarre pas : ...".
-[[nodiscard]] std::expected<std::string, std::string>
-run_ffmpeg_probe(const std::filesystem::path &ffmpeg,
-                 const std::filesystem::path &video);
+[[nodiscard]] std::expected<std::string, std::string> run_ffmpeg_probe(const std::filesystem::path& ffmpeg,
+                                                                       const std::filesystem::path& video);
 
 // Runs ffmpeg with `args` (loudness_args) to its end and gives its whole
 // error output; nothing when FFmpeg cannot be started. The exit status is
 // ignored: a track that cannot be measured just prints no value.
-std::optional<std::string>
-run_ffmpeg_loudness(const std::filesystem::path &ffmpeg,
-                    const std::vector<std::string> &args);
+std::optional<std::string> run_ffmpeg_loudness(const std::filesystem::path& ffmpeg,
+                                               const std::vector<std::string>& args);
 
 // Runs the extraction of audio track `track` (0-based) with `args`
 // (extraction_args), looking at the flag every 200 ms. Errors:
@@ -43,21 +40,17 @@ run_ffmpeg_loudness(const std::filesystem::path &ffmpeg,
 // and waited for; the partial output stays), and for a non-zero exit or a
 // death by signal "Extraction de la piste audio <track + 1> impossible :
 // <the end of FFmpeg's error output, trimmed>".
-[[nodiscard]] std::expected<void, std::string>
-run_ffmpeg_cancellable(const std::filesystem::path &ffmpeg,
-                       const std::vector<std::string> &args, unsigned track,
-                       const CancelFlag &cancel);
+[[nodiscard]] std::expected<void, std::string> run_ffmpeg_cancellable(const std::filesystem::path& ffmpeg,
+                                                                      const std::vector<std::string>& args,
+                                                                      unsigned track, const CancelFlag& cancel);
 
 // The probe as the run needs it: run_ffmpeg_probe read by
 // parse_ffmpeg_probe. Errors: "FFmpeg ne démarre pas : ...", and "Aucune
 // piste audio dans cette vidéo : rien à transcrire." without audio stream.
-[[nodiscard]] std::expected<AudioProbe, std::string>
-count_audio_streams(const std::filesystem::path &ffmpeg,
-                    const std::filesystem::path &video);
+[[nodiscard]] std::expected<AudioProbe, std::string> count_audio_streams(const std::filesystem::path& ffmpeg,
+                                                                         const std::filesystem::path& video);
 
 // The loudness of audio stream `track` (loudness_args, then
 // parse_track_volume); nothing when FFmpeg cannot start or prints no value.
-std::optional<TrackVolume>
-measure_track_volume(const std::filesystem::path &ffmpeg,
-                     const std::filesystem::path &video, unsigned track,
-                     std::optional<uint64_t> duration_ms);
+std::optional<TrackVolume> measure_track_volume(const std::filesystem::path& ffmpeg, const std::filesystem::path& video,
+                                                unsigned track, std::optional<uint64_t> duration_ms);

@@ -2,8 +2,8 @@
 // logs each selected frame on its error output, which this run collects
 // whole for the frame-time reader.
 //
-//   auto log = run_slide_ffmpeg(ffmpeg, build_slide_args(video, pattern),
-//   cancel); if (!log)
+//   auto log = run_slide_ffmpeg(ffmpeg, build_slide_args(video, pattern), cancel);
+//   if (!log)
 //       return std::unexpected(log.error());
 //   auto times = parse_showinfo_times(*log);
 //
@@ -26,10 +26,9 @@
 // <system error>", "Transcription annulée." (FFmpeg killed and waited for),
 // "Extraction des captures d'écran impossible." (non-zero exit or death by
 // signal).
-[[nodiscard]] std::expected<std::string, std::string>
-run_slide_ffmpeg(const std::filesystem::path &ffmpeg,
-                 const std::vector<std::string> &args,
-                 const CancelFlag &cancel);
+[[nodiscard]] std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::path& ffmpeg,
+                                                                       const std::vector<std::string>& args,
+                                                                       const CancelFlag& cancel);
 
 // The whole slide step into `captures_folder` (emptied first): FFmpeg's raw
 // images, at most 300 of them kept evenly and renamed by their time
@@ -37,7 +36,5 @@ run_slide_ffmpeg(const std::filesystem::path &ffmpeg,
 // Errors: those of run_slide_ffmpeg, and "<path> : <system error>" for a
 // folder that cannot be made or an image that cannot be renamed.
 [[nodiscard]] std::expected<std::vector<SlideCapture>, std::string>
-extract_slides(const std::filesystem::path &ffmpeg,
-               const std::filesystem::path &video,
-               const std::filesystem::path &captures_folder,
-               const CancelFlag &cancel);
+extract_slides(const std::filesystem::path& ffmpeg, const std::filesystem::path& video,
+               const std::filesystem::path& captures_folder, const CancelFlag& cancel);
