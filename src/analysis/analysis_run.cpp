@@ -169,8 +169,10 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
 
 // One source, step 6: its whole-source file when an earlier run left one,
 // else its track extracted and transcribed chunk by chunk. A finished source
-// is kept at once as its whole-source file (added to `whole_files`) before
-// its chunk files go, so no later failure makes it be transcribed again.
+// is kept at once as its whole-source file before its chunk files go, so no
+// later failure makes it be transcribed again. The whole-source file, read or
+// written, is added to `whole_files`: once the transcript files hold its
+// phrases it has served, and a later run must transcribe afresh.
 std::expected<Segments, std::string> transcribe_source(Run& run, const TranscriptionToolPaths& tools,
                                                        const fs::path& work, const SourceSpec& spec,
                                                        std::vector<fs::path>& whole_files)
@@ -178,6 +180,7 @@ std::expected<Segments, std::string> transcribe_source(Run& run, const Transcrip
     const std::string word(source_word(spec.source));
     const fs::path whole = work / (word + ".json");
     if (std::optional<Segments> reused = reusable_result(whole, spec.source)) {
+        whole_files.push_back(whole);
         run.done += run.total * 0.5;
         return std::move(*reused);
     }
