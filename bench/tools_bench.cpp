@@ -70,15 +70,20 @@ void BM_Sha256Alone(benchmark::State& state)
 }
 BENCHMARK(BM_Sha256Alone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// About 1 GB out of 3,000 files: a third random (stored as deflate finds it),
-// the rest text-like, deflated at level 6 as release archives are.
+// About 1 GB out of 3,000 files: a third random, the rest text-like,
+// deflated at level 1 so that making it takes minutes, not tens. Made once
+// in the temporary folder and kept for later runs.
 const fs::path& large_archive()
 {
-    static TempFolder folder;
     static const fs::path path = [] {
-        fs::path archive = folder.path() / "large.zip";
+        fs::path archive = fs::temp_directory_path() / "morvela-bench-large.zip";
+        std::error_code absent;
+        if (fs::file_size(archive, absent) > 0 && !absent)
+            return archive;
+        fs::path partial = archive;
+        partial += ".part";
         int error = 0;
-        zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zip_t* zip = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         if (zip == nullptr)
             throw std::runtime_error("zip_open");
         std::mt19937_64 random(7);
@@ -96,10 +101,12 @@ const fs::path& large_archive()
             contents.push_back(std::move(bytes));
             zip_source_t* source = zip_source_buffer(zip, contents.back().data(), contents.back().size(), 0);
             std::string name = "top/dir" + std::to_string(i % 40) + "/file" + std::to_string(i) + ".dll";
-            zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
         }
         if (zip_close(zip) != 0)
             throw std::runtime_error("zip_close");
+        fs::rename(partial, archive);
         return archive;
     }();
     return path;
@@ -107,6 +114,7 @@ const fs::path& large_archive()
 
 void BM_ExtractArchive(benchmark::State& state)
 {
+    (void)large_archive(); // made before the clock runs
     TempFolder out;
     for (auto _ : state) {
         fs::path staging = out.path() / "x.staging";
@@ -121,6 +129,7 @@ BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 void BM_BsdtarExtract(benchmark::State& state)
 {
+    (void)large_archive();
     TempFolder out;
     for (auto _ : state) {
         fs::path staging = out.path() / "x.staging";

@@ -16,6 +16,11 @@ std::optional<RgbaImage> decode_png_rgba(std::span<const uint8_t> png)
     int width = 0;
     int height = 0;
     int channels_in_file = 0;
+    // Grey pictures (with or without alpha) are refused; palettes expand to
+    // RGB or RGBA and 16-bit channels are reduced to 8 bits.
+    if (!stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels_in_file) ||
+        channels_in_file < 3)
+        return std::nullopt;
     std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> data(
         stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels_in_file, 4),
         &stbi_image_free);

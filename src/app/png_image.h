@@ -17,4 +17,5 @@ struct RgbaImage {
 };
 
 // Decodes a PNG into 8-bit RGBA; an image without alpha gets an opaque one.
+// Grey and grey-with-alpha pictures give nothing.
 [[nodiscard]] std::optional<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);

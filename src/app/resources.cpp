@@ -1,18 +1,57 @@
 #include "app/resources.h"
 
+#include <array>
+
+#define MORVELA_EMBEDDED(name)                                                                                         \
+    extern const uint8_t name[];                                                                                       \
+    extern const uint8_t name##_end[];
+
 extern "C" {
-extern const uint8_t morvela_icon_png[];
-extern const uint8_t morvela_icon_png_end[];
-extern const uint8_t morvela_font_ttf[];
-extern const uint8_t morvela_font_ttf_end[];
+MORVELA_EMBEDDED(morvela_icon_png)
+MORVELA_EMBEDDED(morvela_logo_png)
+MORVELA_EMBEDDED(morvela_social_0_png)
+MORVELA_EMBEDDED(morvela_social_1_png)
+MORVELA_EMBEDDED(morvela_social_2_png)
+MORVELA_EMBEDDED(morvela_social_3_png)
+MORVELA_EMBEDDED(morvela_social_dark_0_png)
+MORVELA_EMBEDDED(morvela_social_dark_1_png)
+MORVELA_EMBEDDED(morvela_social_dark_2_png)
+MORVELA_EMBEDDED(morvela_social_dark_3_png)
+MORVELA_EMBEDDED(morvela_font_ttf)
+MORVELA_EMBEDDED(morvela_mono_font_ttf)
 }
+
+#define MORVELA_SPAN(name) std::span<const uint8_t>(name, name##_end)
 
 std::span<const uint8_t> embedded_icon_png()
 {
-    return {morvela_icon_png, morvela_icon_png_end};
+    return MORVELA_SPAN(morvela_icon_png);
+}
+
+std::span<const uint8_t> embedded_logo_png()
+{
+    return MORVELA_SPAN(morvela_logo_png);
+}
+
+std::span<const uint8_t> embedded_social_png(size_t n, bool dark)
+{
+    const std::array<std::span<const uint8_t>, 4> light{
+        MORVELA_SPAN(morvela_social_0_png), MORVELA_SPAN(morvela_social_1_png), MORVELA_SPAN(morvela_social_2_png),
+        MORVELA_SPAN(morvela_social_3_png)};
+    const std::array<std::span<const uint8_t>, 4> dark_icons{
+        MORVELA_SPAN(morvela_social_dark_0_png), MORVELA_SPAN(morvela_social_dark_1_png),
+        MORVELA_SPAN(morvela_social_dark_2_png), MORVELA_SPAN(morvela_social_dark_3_png)};
+    if (n >= light.size())
+        return {};
+    return dark ? dark_icons[n] : light[n];
 }
 
 std::span<const uint8_t> embedded_font_ttf()
 {
-    return {morvela_font_ttf, morvela_font_ttf_end};
+    return MORVELA_SPAN(morvela_font_ttf);
+}
+
+std::span<const uint8_t> embedded_mono_font_ttf()
+{
+    return MORVELA_SPAN(morvela_mono_font_ttf);
 }

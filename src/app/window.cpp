@@ -1,7 +1,9 @@
 #include "app/window.h"
 
 #include "app/app.h"
-#include "app/resources.h"
+#include "app/ui.h"
+#include "theme/fonts.h"
+#include "theme/theme.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -21,26 +23,27 @@ std::string last_glfw_error(const char* what)
     return text;
 }
 
-// The interface font: DejaVu Sans with the glyphs French text needs beyond
-// Latin-1 (’ … œ € and the narrow no-break space among them).
-void load_interface_font(ImGuiIO& io)
+// Physical pixels per point: the user's zoom times the screen's own scale.
+float window_pixels_per_point(GLFWwindow* window, float zoom)
 {
-    static const ImWchar ranges[] = {
-        0x0020, 0x00FF, // Basic Latin, Latin-1 Supplement
-        0x0100, 0x017F, // Latin Extended-A (œ, Œ)
-        0x2000, 0x206F, // General Punctuation (’ “ ” … narrow no-break space)
-        0x20AC, 0x20AC, // €
-        0x2190, 0x21FF, // arrows
-        0x2600, 0x26FF, // miscellaneous symbols
-        0,
-    };
-    std::span<const uint8_t> font = embedded_font_ttf();
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false; // the bytes live in the program image
-    ImFont* loaded = io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t*>(font.data()), static_cast<int>(font.size()),
-                                                    16.0f, &config, ranges);
-    if (!loaded)
-        io.Fonts->AddFontDefault();
+    float scale_x = 1.0f;
+    float scale_y = 1.0f;
+    glfwGetWindowContentScale(window, &scale_x, &scale_y);
+    if (!(scale_x > 0.0f))
+        scale_x = 1.0f;
+    return zoom * scale_x;
+}
+
+// Bakes the fonts for a new density; between frames only.
+void rebuild_fonts(Ui& ui, ImGuiIO& io, float pixels_per_point, bool texture_exists)
+{
+    if (texture_exists)
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ui.fonts.build(*io.Fonts, pixels_per_point);
+    io.FontDefault = ui.fonts.font(TextStyle::Body);
+    ui.pixels_per_point = pixels_per_point;
+    if (texture_exists)
+        ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 struct GlfwSession {
@@ -86,21 +89,28 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
     io.LogFilename = nullptr;
-    ImGui::StyleColorsLight();
-    load_interface_font(io);
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
+    Ui ui(upload_gl_texture);
+    rebuild_fonts(ui, io, window_pixels_per_point(window, ui.zoom), false);
+    apply_theme(false);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
 
     // GLFW may only be terminated once nobody can post events to it any more:
     // workers wake the loop through this target, closed before the end.
     RepaintTarget repaint_target = open_repaint_target([] { glfwPostEmptyEvent(); });
-    CreationContext context{RepaintHandle(repaint_target)};
+    CreationContext context{RepaintHandle(repaint_target), &ui};
     std::unique_ptr<App> app = create(context);
 
     while (!glfwWindowShouldClose(window)) {
+        const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
+        if (pixels_per_point != ui.fonts.pixels_per_point())
+            rebuild_fonts(ui, io, pixels_per_point, true);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        scale_io_to_points(io, ui.pixels_per_point); // the interface is laid out in points
         ImGui::NewFrame();
+        begin_ui_frame(ui);
         app->update();
         ImGui::Render();
 
@@ -116,7 +126,10 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
 
         // Asleep until input, a worker's repaint request or the delay the
         // application asked for.
-        glfwWaitEventsTimeout(static_cast<double>(app->repaint_delay().count()) / 1000.0);
+        std::chrono::milliseconds delay = app->repaint_delay();
+        if (ui.repaint_within && *ui.repaint_within < delay)
+            delay = *ui.repaint_within;
+        glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
     }
 
     // The exit work may wait for a recording to stop; the window goes away

@@ -31,9 +31,12 @@ struct WindowOptions {
     std::optional<RgbaImage> icon; // no icon when absent
 };
 
+struct Ui;
+
 // What the factory receives from the toolkit.
 struct CreationContext {
     RepaintHandle repaint;
+    Ui* ui = nullptr; // the window's fonts, icon rasters and zoom; lives as long as the window
 };
 
 using AppFactory = std::function<std::unique_ptr<App>(const CreationContext&)>;

@@ -42,10 +42,19 @@ std::expected<void, std::error_code> write_file_safely(const fs::path& target, s
     }
 
     const fs::path temporary = safe_write_temporary_path(target);
-    if (auto written = write_file_to_disk(temporary, bytes, access); !written)
+    auto written = write_file_to_disk(temporary, bytes, access);
+    if (written)
+        written = rename_with_retries(temporary, target);
+    if (!written) {
+        // A partial temporary file would hold the disk space that a full
+        // disk lacks, and lie beside the target until the next write. Only
+        // a file is removed: a folder of that name is not the write's own.
+        std::error_code ignored;
+        const fs::file_type type = fs::symlink_status(temporary, ignored).type();
+        if (type == fs::file_type::regular || type == fs::file_type::symlink)
+            fs::remove(temporary, ignored);
         return written;
-    if (auto renamed = rename_with_retries(temporary, target); !renamed)
-        return renamed;
+    }
 
     // The new content is already whole on the disk and in place; flushing the
     // folder only makes the rename itself survive a power cut. A file system

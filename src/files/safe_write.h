@@ -3,8 +3,8 @@
 // write_file_safely writes the new content beside the target, under the
 // target's name followed by ".tmp", puts it on the disk, then renames it over
 // the target. Whatever happens, the target holds either its previous content
-// (or stays absent) or the whole new content; at worst the ".tmp" file stays
-// behind and is overwritten by the next write of the same target.
+// (or stays absent) or the whole new content. A failed write removes its
+// ".tmp" file (a full disk would otherwise keep it).
 //
 // Both calls block the calling thread, for about 2 s when the target stays
 // locked. One writer per target at a time: two concurrent writes of the same

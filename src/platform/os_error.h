@@ -1,4 +1,5 @@
-// The system's own description of an error code, as users see it:
+// The system's own description of an error code, as users see it, in the
+// language of their messages (libc's translation for the user's locale):
 // the message with trailing white space removed, then " (os error N)".
 #pragma once
 

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,9 +35,19 @@ struct RecordingRun {
     std::string ws_password;             // for reconnecting after a failed status request
     Quality quality = Quality::Standard; // the data rate of the health rules
     std::optional<std::chrono::milliseconds> max_duration; // a sound test's length
+    // The instant the video's time was 0. Markers are timed from it: OBS's
+    // own recording time counts the frames it produced, and runs seconds
+    // behind the video when OBS lags (a busy computer, software rendering),
+    // while the video's timeline follows the clock.
+    std::chrono::steady_clock::time_point video_start;
+    // How many of the record's markers the session file holds. Fewer after a
+    // failed rewrite: the file is then rewritten at every tick until it
+    // succeeds, and at the end.
+    size_t markers_in_file = 0;
 };
 
-// Runs until the recording ends. Success after a normal stop (Finished has
+// Runs until the recording ends. A marker carries the time of its press in
+// the video (pressed_at - video_start, 0 for a press before the start). Success after a normal stop (Finished has
 // been sent); otherwise the text for Failed. The connection is closed in
 // every case when it returns.
 //
@@ -44,11 +55,19 @@ struct RecordingRun {
 // - the stop sequence: Stopping, "StopRecord" and OBS's confirmation, then
 //   OBS closed; the session finished (or interrupted when the stop failed),
 //   the markers file beside the video, Finished;
-// - a status request that fails even after reconnecting: the session
-//   interrupted, OBS left running ("… L'enregistrement continue peut-être
-//   dans OBS.");
+// - a status request that fails while the copy's OBS no longer runs (killed,
+//   crashed): at once, the session interrupted, the text saying where the
+//   video so far is;
+// - a status request that fails even after reconnecting (tried while that
+//   OBS runs): the session interrupted, OBS left running ("…
+//   L'enregistrement continue peut-être dans OBS.");
 // - OBS not recording at three ticks in a row: the session interrupted and
 //   OBS closed, so that it does not sit hidden and refuse the next start.
+// A failure while the disk was nearly full at the last tick (LowDisk) says
+// the disk is full and which folder to free: OBS stops by itself then.
+// Markers are never lost silently: when the final session file cannot be
+// written, they go into the markers file ("<name>.reperes.csv", beside the
+// video), and when that fails too the failure text lists them.
 [[nodiscard]] std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<RecorderCommand>& commands,
                                                               const RecorderEventSink& sink,
                                                               const RecorderOptions& options);
@@ -59,10 +78,11 @@ InputLevels read_input_levels(ObsClient& client);
 
 // Connects to OBS on 127.0.0.1:port, retrying every limits.connect_retry_pause
 // while the connection itself is refused (OBS still starting) until `limit`
-// has passed; any other failure (a refused password...) is given at once.
-[[nodiscard]] std::expected<ObsClient, ObsError> connect_obs_with_retry(const std::string& password,
-                                                                        std::chrono::milliseconds limit,
-                                                                        const RecorderOptions& options);
+// has passed, and, when `worth_retrying` is given, only while it holds (OBS
+// still runs); any other failure (a refused password...) is given at once.
+[[nodiscard]] std::expected<ObsClient, ObsError>
+connect_obs_with_retry(const std::string& password, std::chrono::milliseconds limit, const RecorderOptions& options,
+                       const std::function<bool()>& worth_retrying = {});
 
 // The session's quality from its stored word: "economique", "haute", and
 // standard for anything else.

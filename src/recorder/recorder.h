@@ -66,8 +66,14 @@ struct RecorderCommand {
         StartRequest request;
     };
     struct Stop {};
-    struct MarkerMoment {};
-    struct MarkerGuest {};
+    // A marker's time is that of the press, not of the moment the worker
+    // takes the command up (it may be busy with OBS for a while).
+    struct MarkerMoment {
+        std::chrono::steady_clock::time_point pressed_at = std::chrono::steady_clock::now();
+    };
+    struct MarkerGuest {
+        std::chrono::steady_clock::time_point pressed_at = std::chrono::steady_clock::now();
+    };
     // Take over a recording an earlier run of the program left running in OBS.
     struct Resume {
         std::filesystem::path obs_exe;
@@ -96,7 +102,7 @@ struct InputLevels {
 struct RecordingStatus {
     std::vector<HealthWarning> warnings; // ascending, each once; empty when all is well
     InputLevels levels;                  // the highest levels since the previous status
-    std::chrono::milliseconds elapsed{0}; // recording time as OBS counts it
+    std::chrono::milliseconds elapsed{0}; // recording time as OBS counts it (behind the video when OBS lags)
     uint64_t bytes = 0;                  // output size as OBS reports it
 
     bool operator==(const RecordingStatus&) const = default;
@@ -119,7 +125,7 @@ struct RecorderEvent {
         InputLevels levels;
     };
     struct MarkerAdded {
-        std::chrono::milliseconds elapsed{0}; // the recording time the marker carries
+        std::chrono::milliseconds elapsed{0}; // the marker's time in the video
         uint64_t count = 0;                   // markers of this kind in the session now
         MarkerKind kind = MarkerKind::Moment;
     };

@@ -5,9 +5,24 @@
 #include "obs/ws_requests.h"
 #include "recorder/loop.h"
 #include "session/listing.h"
+#include "session/rfc3339.h"
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+
+milliseconds video_time_at_resume(std::string_view started_at, milliseconds obs_time,
+                                  std::chrono::system_clock::time_point now)
+{
+    std::optional<UtcInstant> start = parse_rfc3339(started_at);
+    if (!start)
+        return obs_time;
+    const auto since_epoch = std::chrono::duration_cast<milliseconds>(now.time_since_epoch());
+    const milliseconds start_ms =
+        std::chrono::seconds(start->seconds) +
+        std::chrono::duration_cast<milliseconds>(std::chrono::nanoseconds(start->nanoseconds));
+    const milliseconds by_clock = since_epoch - start_ms;
+    return by_clock > obs_time ? by_clock : obs_time;
+}
 
 std::expected<void, std::string> resume_session(const fs::path& obs_exe, const fs::path& recordings_dir,
                                                 Receiver<RecorderCommand>& commands, const RecorderEventSink& sink,
@@ -44,15 +59,20 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
                                session.folder.string() + ".");
     }
 
+    const milliseconds obs_time(static_cast<int64_t>(status->output_duration_ms));
+    const milliseconds video_time =
+        video_time_at_resume(session.record.started_at, obs_time, std::chrono::system_clock::now());
+    const auto video_start = std::chrono::steady_clock::now() - video_time;
     session.record.warnings.emplace_back(resume_notice);
     (void)write_session_file_at(session.file, session.record);
     const Quality quality = quality_from_word(session.record.quality);
     sink.send(RecorderEvent{RecorderEvent::Status{RecordingStatus{
                                   .warnings = {},
                                   .levels = {},
-                                  .elapsed = milliseconds(static_cast<int64_t>(status->output_duration_ms)),
+                                  .elapsed = obs_time,
                                   .bytes = status->output_bytes,
                               }}});
+    const size_t markers_in_file = session.record.markers.size(); // as read from the file
     RecordingRun run{
         .client = std::move(*client),
         .record = std::move(session.record),
@@ -62,6 +82,8 @@ std::expected<void, std::string> resume_session(const fs::path& obs_exe, const f
         .ws_password = *password,
         .quality = quality,
         .max_duration = std::nullopt,
+        .video_start = video_start,
+        .markers_in_file = markers_in_file,
     };
     return recording_loop(std::move(run), commands, sink, options);
 }

@@ -20,13 +20,24 @@
 
 #include "recorder/recorder.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The notice written into a resumed session's warnings (never sent as Warning).
 inline constexpr const char* resume_notice =
     "Le logiciel a redémarré pendant l'enregistrement : le suivi a été repris.";
+
+// The video's time when a recording is taken over, for the markers. The
+// session's started_at names the instant OBS confirmed the start, so the
+// wall clock since then is the video's time, to the clock's own changes in
+// between (an adjustment of the computer's time moves the markers as much).
+// OBS's own recording time runs behind the video whenever OBS lags, never
+// ahead: it is the floor, and the answer when started_at cannot be read.
+std::chrono::milliseconds video_time_at_resume(std::string_view started_at, std::chrono::milliseconds obs_time,
+                                               std::chrono::system_clock::time_point now);
 
 [[nodiscard]] std::expected<void, std::string> resume_session(const std::filesystem::path& obs_exe,
                                                               const std::filesystem::path& recordings_dir,

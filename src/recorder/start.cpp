@@ -175,7 +175,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
         .name = name,
         .quality = std::string(quality_word(quality)),
         .visio = std::string(visio_kind_word(visio)),
-        .started_at = now_rfc3339(),
+        .started_at = {}, // once OBS confirms the start, below
         .state = SessionState::Recording,
         .file = std::nullopt,
         .warnings = std::move(warnings),
@@ -186,6 +186,11 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
         (void)close_obs(request.obs_exe, limits.close_after_failed_start);
         return std::unexpected(obs_error_text(started.error()));
     }
+    // The video's time 0 is OBS's confirmation. started_at names that same
+    // instant, so a later run that resumes the recording can find the
+    // video's time from the clock.
+    const auto video_start = std::chrono::steady_clock::now();
+    record.started_at = now_rfc3339();
 
     const fs::path session_file = session_file_path(folder, name);
     if (auto written = write_session_file_at(session_file, record); !written) {
@@ -205,6 +210,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
         .ws_password = *password,
         .quality = quality,
         .max_duration = request.sound_test ? std::optional<milliseconds>(limits.sound_test_length) : std::nullopt,
+        .video_start = video_start,
     };
     return recording_loop(std::move(run), commands, sink, options);
 }

@@ -199,6 +199,23 @@ fs::path markers_file_path(const fs::path& video)
     return file;
 }
 
+std::string marker_time_text(uint64_t at_ms)
+{
+    std::string text;
+    const uint64_t seconds = at_ms / 1000;
+    append_two_digits(text, at_ms / 3'600'000);
+    text += ':';
+    append_two_digits(text, seconds % 3600 / 60);
+    text += ':';
+    append_two_digits(text, seconds % 60);
+    return text;
+}
+
+std::string_view marker_label(MarkerKind kind)
+{
+    return kind == MarkerKind::Moment ? "Moment important" : "Nouvel intervenant";
+}
+
 std::string build_markers_csv(const SessionRecord& record)
 {
     std::vector<const Marker*> sorted;
@@ -210,13 +227,9 @@ std::string build_markers_csv(const SessionRecord& record)
 
     std::string out = "\xEF\xBB\xBFtype;heure;millisecondes\r\n";
     for (const Marker* marker : sorted) {
-        out += marker->kind == MarkerKind::Moment ? "Moment important;" : "Nouvel intervenant;";
-        const uint64_t seconds = marker->at_ms / 1000;
-        append_two_digits(out, marker->at_ms / 3'600'000);
-        out += ':';
-        append_two_digits(out, seconds % 3600 / 60);
-        out += ':';
-        append_two_digits(out, seconds % 60);
+        out += marker_label(marker->kind);
+        out += ';';
+        out += marker_time_text(marker->at_ms);
         out += ';';
         out += std::to_string(marker->at_ms);
         out += "\r\n";
@@ -224,11 +237,15 @@ std::string build_markers_csv(const SessionRecord& record)
     return out;
 }
 
-std::expected<void, std::string> write_markers_file(const fs::path& video, const SessionRecord& record)
+std::expected<void, std::string> write_markers_file_at(const fs::path& file, const SessionRecord& record)
 {
-    const fs::path file = markers_file_path(video);
     auto written = write_file_to_disk(file, build_markers_csv(record));
     if (!written)
         return std::unexpected(write_error_text(file, written.error()));
     return {};
+}
+
+std::expected<void, std::string> write_markers_file(const fs::path& video, const SessionRecord& record)
+{
+    return write_markers_file_at(markers_file_path(video), record);
 }

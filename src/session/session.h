@@ -40,7 +40,7 @@ enum class MarkerKind : uint8_t {
 };
 
 struct Marker {
-    uint64_t at_ms = 0;                   // recording time as OBS reported it at the last status tick
+    uint64_t at_ms = 0;                   // the press's time in the video, from its start
     MarkerKind kind = MarkerKind::Moment; // a marker stored without a kind is a moment
 
     bool operator==(const Marker&) const = default;
@@ -113,6 +113,15 @@ std::filesystem::path markers_file_path(const std::filesystem::path& video);
 // order), "Moment important;01:02:03;3723456"; every line ends in CR LF.
 // Hours are never wrapped (360 000 000 ms is 100:00:00).
 std::string build_markers_csv(const SessionRecord& record);
+
+// A marker's time as the markers file shows it: "HH:MM:SS", hours never
+// wrapped. And its kind's label there: "Moment important", "Nouvel intervenant".
+std::string marker_time_text(uint64_t at_ms);
+std::string_view marker_label(MarkerKind kind);
+
+// Writes build_markers_csv over `file` in place.
+[[nodiscard]] std::expected<void, std::string> write_markers_file_at(const std::filesystem::path& file,
+                                                                     const SessionRecord& record);
 
 // Writes build_markers_csv over markers_file_path(video) in place (the file
 // is never read back, so it needs no rename). Fails with

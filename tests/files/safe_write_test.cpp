@@ -1,5 +1,6 @@
 #include "files/safe_write.h"
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <chrono>
@@ -63,7 +64,7 @@ TEST(SafeWrite, OwnerOnlyFilesAreNeverReadableByOthers)
     EXPECT_EQ(fs::status(target).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
-TEST(SafeWrite, PersistentRenameFailureKeepsOldTargetAndNewTemporary)
+TEST(SafeWrite, PersistentRenameFailureKeepsOldTargetAndRemovesTheTemporary)
 {
     TempFolder temp;
     const fs::path target = temp.path() / "z.json";
@@ -78,8 +79,29 @@ TEST(SafeWrite, PersistentRenameFailureKeepsOldTargetAndNewTemporary)
     // 11 attempts with 10 waits of 200 ms.
     EXPECT_GE(elapsed, milliseconds(2000));
     EXPECT_LT(elapsed, milliseconds(3500));
-    EXPECT_EQ(read_file_text(temp.path() / "z.json.tmp"), "new");
+    EXPECT_FALSE(fs::exists(temp.path() / "z.json.tmp"));
     EXPECT_EQ(read_file_text(target / "ancien"), "old");
+}
+
+// A disk full to the last byte: the failed write leaves the old target and
+// no temporary file taking up space; once there is room, it goes through.
+TEST(SafeWrite, FullDiskKeepsTheOldTargetAndLeavesNoTemporaryFile)
+{
+    TempFolder temp;
+    auto disk = SmallDisk::mount(temp.path() / "disque", 256 * 1024);
+    if (!disk)
+        GTEST_SKIP() << disk.error();
+    const fs::path target = temp.path() / "disque" / "z.json";
+    ASSERT_TRUE(write_file_safely(target, "old"));
+    disk->fill();
+    auto written = write_file_safely(target, std::string(64 * 1024, 'n'));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::errc::no_space_on_device) << written.error().message();
+    EXPECT_EQ(read_file_text(target), "old");
+    EXPECT_FALSE(fs::exists(temp.path() / "disque" / "z.json.tmp"));
+    disk->release();
+    ASSERT_TRUE(write_file_safely(target, "new"));
+    EXPECT_EQ(read_file_text(target), "new");
 }
 
 TEST(SafeWrite, RenameSucceedsOnceTheTargetIsFreed)

@@ -4,6 +4,7 @@
 // so that the level meters move. About 20 s per test.
 #include "recorder/recorder.h"
 
+#include "hotkey/hotkey.h"
 #include "obs/process.h"
 #include "platform/obs_install.h"
 #include "recorder/resume.h"
@@ -14,12 +15,15 @@
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_obs_server.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
+#include "support/window_helper.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -70,6 +74,48 @@ std::string stream_types(const fs::path& video, const fs::path& scratch)
     if (std::system(command.c_str()) != 0)
         return "ffprobe failed: " + read_file_text(out);
     return read_file_text(out);
+}
+
+// The times (video time, ms) of the frames at which the picture turns from
+// dark to light or back, read with FFmpeg's picture statistics.
+std::vector<int64_t> brightness_changes(const fs::path& video, const fs::path& scratch)
+{
+    const fs::path stats = scratch / "luma.txt";
+    auto ffmpeg = spawn_process("ffmpeg", {"-v", "error", "-nostdin", "-i", video.string(), "-an", "-vf",
+                                           "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" +
+                                               stats.string(),
+                                           "-f", "null", "-"});
+    if (!ffmpeg || ffmpeg->wait_for(120s) != 0)
+        return {};
+    std::istringstream lines(read_file_text(stats));
+    std::vector<int64_t> changes;
+    std::string line;
+    double time_s = 0;
+    std::optional<bool> light;
+    while (std::getline(lines, line)) {
+        if (auto at = line.find("pts_time:"); at != std::string::npos) {
+            time_s = std::stod(line.substr(at + 9));
+        } else if (auto value = line.find("YAVG="); value != std::string::npos) {
+            const bool now_light = std::stod(line.substr(value + 5)) > 128.0;
+            if (light && *light != now_light)
+                changes.push_back(static_cast<int64_t>(std::llround(time_s * 1000.0)));
+            light = now_light;
+        }
+    }
+    return changes;
+}
+
+// The milliseconds column of a markers file, in its order.
+std::vector<int64_t> marker_times_in_file(const fs::path& markers)
+{
+    std::istringstream lines(read_file_text(markers));
+    std::vector<int64_t> times;
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line))
+        if (auto last = line.rfind(';'); last != std::string::npos)
+            times.push_back(std::stoll(line.substr(last + 1)));
+    return times;
 }
 
 // The mean level of the file's audio track `track` (0 for the first), in dB,
@@ -204,6 +250,139 @@ TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
     EXPECT_NE(markers.find("Moment important;"), std::string::npos) << markers;
     EXPECT_NE(markers.find("Nouvel intervenant;"), std::string::npos) << markers;
     EXPECT_FALSE(find_obs_process(obs_copy_exe(folder.path()))) << "OBS was not closed";
+}
+
+// A marker points at the moment of the press in the video itself, even when
+// OBS's own recording time runs behind (a software renderer lags): the
+// screen changes colour at each press of the marker hotkey, and the markers
+// file is compared with the changes FFmpeg finds in the video.
+TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
+{
+    auto screen = FilledScreen::show();
+    ASSERT_TRUE(screen) << screen.error();
+    auto listener = start_hotkey_listener(Hotkey{7, 120}, RepaintHandle{}); // Ctrl+Alt+Shift+F9
+    ASSERT_TRUE(listener) << hotkey_error_to_string(listener.error());
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(
+        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "reperes")}}));
+    std::vector<RecorderEvent> events;
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        << (events.empty() ? "no event" : describe_recorder_event(events.back()));
+
+    // Presses 3 s apart, past OBS's first seconds (its very first frames may
+    // show the screen late).
+    const auto started = std::chrono::steady_clock::now();
+    const uint32_t colours[] = {0xFFFFFF, 0x000000, 0xFFFFFF};
+    for (int press = 0; press < 3; ++press) {
+        std::this_thread::sleep_until(started + 1s + (press + 1) * 3s);
+        auto xdotool = spawn_process("xdotool", {"key", "ctrl+alt+shift+F9"});
+        ASSERT_TRUE(xdotool) << xdotool.error();
+        HotkeyPress pressed;
+        ASSERT_EQ(listener->presses.receive_for(pressed, 5s), ReceiveStatus::Value) << "press " << press;
+        // The window takes the press up: the screen shows it at that moment.
+        screen->paint(colours[press]);
+        ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerMoment{}}));
+        ASSERT_EQ(xdotool->wait_for(10s), 0);
+        ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::MarkerAdded>(recorder->events, 10s, events));
+    }
+    std::this_thread::sleep_until(started + 12s);
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::Stop{}}));
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 180s);
+    ASSERT_FALSE(rest.empty());
+    ASSERT_TRUE(rest.back().is<RecorderEvent::Finished>()) << describe_recorder_event(rest.back());
+    events.insert(events.end(), rest.begin(), rest.end());
+
+    const fs::path video = rest.back().get<RecorderEvent::Finished>()->video;
+    const std::vector<int64_t> changes = brightness_changes(video, folder.path());
+    const std::vector<int64_t> markers = marker_times_in_file(markers_file_path(video));
+    ASSERT_EQ(changes.size(), 3u) << "colour changes found in the video";
+    ASSERT_EQ(markers.size(), 3u);
+    auto record = read_session_file(day_folder(folder.path() / "Enregistrements") / "reperes.session.json");
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->markers.size(), 3u);
+    std::vector<milliseconds> announced;
+    for (const RecorderEvent& event : events)
+        if (const auto* marker = event.get<RecorderEvent::MarkerAdded>())
+            announced.push_back(marker->elapsed);
+    ASSERT_EQ(announced.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        std::cout << "press " << i << ": video " << changes[i] << " ms, marker " << markers[i] << " ms, error "
+                  << markers[i] - changes[i] << " ms\n";
+        EXPECT_LE(std::abs(markers[i] - changes[i]), 300) << "press " << i;
+        EXPECT_EQ(static_cast<int64_t>(record->markers[i].at_ms), markers[i]);
+        EXPECT_EQ(announced[i].count(), markers[i]);
+    }
+}
+
+// OBS killed during a recording: the worker says so at once, with the folder
+// of the video so far, instead of waiting for a reconnection.
+TEST_F(RecorderRealObs, OBSKilledDuringTheRecordingEndsItAtOnce)
+{
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(
+        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "coupure")}}));
+    std::vector<RecorderEvent> events;
+    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        if (status->status.elapsed >= 2s)
+            break;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    const std::optional<ProcessId> obs = find_obs_process(obs_copy_exe(folder.path()));
+    ASSERT_TRUE(obs);
+    ASSERT_EQ(kill(static_cast<pid_t>(*obs), SIGKILL), 0);
+
+    const auto killed = std::chrono::steady_clock::now();
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 60s);
+    const auto heard = std::chrono::steady_clock::now() - killed;
+    std::cout << "OBS killed: the window heard it after "
+              << std::chrono::duration_cast<milliseconds>(heard).count() << " ms\n";
+    EXPECT_LT(heard, 3s);
+    ASSERT_FALSE(rest.empty());
+    const fs::path day = day_folder(folder.path() / "Enregistrements");
+    EXPECT_EQ(describe_recorder_event(rest.back()),
+              "Failed OBS s'est fermé pendant l'enregistrement. La vidéo enregistrée jusque-là est dans " +
+                  day.string() + ".");
+    auto record = read_session_file(day / "coupure.session.json");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, SessionState::Interrupted);
+    bool video_found = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(day))
+        video_found |= entry.path().stem() == "coupure" && entry.file_size() > 0;
+    EXPECT_TRUE(video_found) << "the video so far is in " << day;
+}
+
+// The recordings folder's disk fills up during a recording: OBS stops, and
+// the window is told that the disk is full and which folder to free; a
+// marker pressed meanwhile, which no file can take, is listed in that text.
+TEST_F(RecorderRealObs, FullDiskIsNamedWhenOBSStops)
+{
+    const fs::path recordings = folder.path() / "Enregistrements";
+    auto disk = SmallDisk::mount(recordings, 64 * 1024 * 1024);
+    if (!disk)
+        GTEST_SKIP() << disk.error();
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    ASSERT_TRUE(
+        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "plein")}}));
+    std::vector<RecorderEvent> events;
+    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+        if (status->status.elapsed >= 2s)
+            break;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    EXPECT_EQ(events.back().get<RecorderEvent::Status>()->status.warnings,
+              std::vector<HealthWarning>{HealthWarning::LowDisk});
+
+    disk->fill();
+    ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::MarkerMoment{}}));
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 120s);
+    ASSERT_FALSE(rest.empty());
+    const std::string text = describe_recorder_event(rest.back());
+    std::cout << text << "\n";
+    const fs::path day = day_folder(recordings);
+    EXPECT_NE(text.find("Le disque est plein : libérez de la place sur le disque du dossier " + day.string() + "."),
+              std::string::npos);
+    EXPECT_NE(text.find("Les repères n'ont pas pu être enregistrés : Moment important à "), std::string::npos);
+    EXPECT_FALSE(fs::exists(day / "plein.session.json.tmp"));
 }
 
 // Stands in for a run of the program that dies while OBS records: run only as

@@ -5,16 +5,20 @@
 
 #include "obs/obs_settings.h"
 #include "obs/process.h"
+#include "platform/os_error.h"
 #include "recorder/start.h"
 #include "session/names.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_recording.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -166,7 +170,7 @@ TEST_F(RecorderWorker, StartFailuresBeforeOBSRunsLeaveNothingRunning)
     EXPECT_EQ(event_outline(events),
               (Outline{"Failed Dossier d'OBS inattendu.",
                        "Failed Impossible de créer le dossier " + day_folder(blocked).string() +
-                           " : Not a directory (os error 20)",
+                           " : " + os_error_text(ENOTDIR),
                        "Failed Cette copie d'OBS n'est pas en mode portable : ses réglages iraient dans le profil "
                        "de l'utilisatrice."}));
     EXPECT_FALSE(fs::exists(installed_root / "config"));
@@ -194,6 +198,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
 
     StartRequest start = request("  Cours : chimie ?  ", 0);
     start.quality = 2;
+    const auto sent = std::chrono::steady_clock::now();
     send(RecorderCommand{RecorderCommand::Start{start}});
     std::vector<RecorderEvent> events;
     ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
@@ -206,6 +211,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
         send(RecorderCommand{RecorderCommand::MarkerMoment{}});
     send(RecorderCommand{RecorderCommand::Start{request("autre")}}); // one recording at a time: dropped
     send(RecorderCommand{RecorderCommand::MarkerGuest{}});
+    const auto marked = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(500ms);
     send(RecorderCommand{RecorderCommand::Stop{}});
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
@@ -268,8 +274,8 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
     EXPECT_EQ(record->markers[3].kind, MarkerKind::Guest);
     for (size_t i = 0; i < record->markers.size(); ++i) {
         EXPECT_EQ(milliseconds(record->markers[i].at_ms), marker_times[i]);
-        EXPECT_GE(marker_times[i], 20s); // the time of the last active tick
-        EXPECT_EQ(record->markers[i].at_ms % 10000, 0u);
+        // The video's time at the press, not OBS's racing count (20 s and more by then).
+        EXPECT_LE(marker_times[i], marked - sent);
     }
     EXPECT_EQ(read_file_text(markers_file_path(video)).substr(0, 3), "\xEF\xBB\xBF");
 
@@ -343,7 +349,7 @@ TEST_F(RecorderWorker, FirstSessionFileNotWrittenStopsTheRecording)
     ASSERT_EQ(event_outline(events).size(), 4u);
     const std::string failure = std::get<RecorderEvent::Failed>(events.back().value).text;
     EXPECT_EQ(failure, "Écriture de " + session_file("cours").string() +
-                           ": Is a directory (os error 21) L'enregistrement a été arrêté ; la vidéo déjà "
+                           ": " + os_error_text(EISDIR) + " L'enregistrement a été arrêté ; la vidéo déjà "
                            "enregistrée est dans " +
                            day_folder(recordings).string() + ".");
     EXPECT_EQ(recording.requests().back(), "StopRecord");
@@ -361,8 +367,10 @@ TEST_F(RecorderWorker, StopFailuresInterruptTheSession)
     std::vector<Case> cases = {
         {"stop refused", RecordingScript{.statuses = running_statuses(100, 1000), .stop_refusal = 501}, false,
          "L'arrêt de l'enregistrement a échoué : OBS a refusé « StopRecord » (code 501) : sans précision"},
+        // The markers then go into the markers file alone.
         {"session file not written at the stop", RecordingScript{.statuses = running_statuses(100, 1000)}, true,
-         "Écriture de " + session_file("cours").string() + ": Is a directory (os error 21)"},
+         "Écriture de " + session_file("cours").string() + ": " + os_error_text(EISDIR) + " Les repères sont dans " +
+             (day_folder(recordings) / "cours.reperes.csv").string() + "."},
     };
     for (Case& c : cases) {
         ScriptedRecording recording(fake_obs_root(obs_exe), c.script);
@@ -391,7 +399,7 @@ TEST_F(RecorderWorker, StopFailuresInterruptTheSession)
         // what it last held.
         EXPECT_EQ(record->state, c.block_session_file ? SessionState::Recording : SessionState::Interrupted)
             << c.name;
-        EXPECT_FALSE(fs::exists(day_folder(recordings) / "cours.reperes.csv")) << c.name;
+        EXPECT_EQ(fs::exists(day_folder(recordings) / "cours.reperes.csv"), c.block_session_file) << c.name;
         EXPECT_FALSE(find_obs_process(obs_exe)) << c.name;
         EXPECT_TRUE(finish_recorder(*recorder, 5s));
         fs::remove_all(day_folder(recordings));
@@ -463,6 +471,87 @@ TEST_F(RecorderWorker, StatusFailureWithoutReconnectionInterruptsTheSession)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->state, SessionState::Interrupted);
     EXPECT_TRUE(find_obs_process(obs_exe)) << "OBS may still be recording: it must not be closed";
+}
+
+// OBS killed during the recording: the failed status request ends it at
+// once, without waiting for a reconnection that cannot come.
+TEST_F(RecorderWorker, OBSGoneDuringTheRecordingEndsItAtOnce)
+{
+    std::vector<StatusAnswer> statuses = running_statuses(2, 1000);
+    statuses.push_back(StatusAnswer{.answer = false});
+    ScriptedRecording recording(fake_obs_root(obs_exe), RecordingScript{.statuses = statuses});
+    ScriptedObsServer server(recording.connection());
+    RecorderOptions options = fast_options(server.port());
+    options.limits.connect_at_resume = 30s;
+    recorder.emplace(spawn_recorder(RepaintHandle(), options));
+    send(RecorderCommand{RecorderCommand::Start{request("cours")}});
+    std::vector<RecorderEvent> events;
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
+    std::optional<ProcessId> obs = find_obs_process(obs_exe);
+    ASSERT_TRUE(obs);
+    ASSERT_EQ(kill(static_cast<pid_t>(*obs), SIGKILL), 0);
+
+    const auto killed = std::chrono::steady_clock::now();
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 5s);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(describe_recorder_event(rest.back()),
+              "Failed OBS s'est fermé pendant l'enregistrement. La vidéo enregistrée jusque-là est dans " +
+                  day_folder(recordings).string() + ".");
+    auto record = read_session_file(session_file("cours"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, SessionState::Interrupted);
+}
+
+// A disk full to the last byte: a marker pressed meanwhile is announced and
+// kept until the session file can take it; when OBS then stops by itself,
+// the text names the full disk and lists the markers no file could take.
+TEST_F(RecorderWorker, FullDiskIsNamedAndNoAnnouncedMarkerIsLostSilently)
+{
+    // Far below the 1 GB of the low-disk rule.
+    auto disk = SmallDisk::mount(recordings, 1024 * 1024);
+    if (!disk)
+        GTEST_SKIP() << disk.error();
+    std::vector<StatusAnswer> statuses = running_statuses(40, 1000);
+    statuses.push_back(inactive());
+    ScriptedRecording recording(fake_obs_root(obs_exe), RecordingScript{.statuses = statuses});
+    ScriptedObsServer server(recording.connection());
+    spawn(server.port());
+    send(RecorderCommand{RecorderCommand::Start{request("cours")}});
+    std::vector<RecorderEvent> events;
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
+
+    disk->fill();
+    send(RecorderCommand{RecorderCommand::MarkerMoment{}});
+    ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::MarkerAdded>(recorder->events, 5s, events));
+    EXPECT_FALSE(fs::exists(session_file("cours").string() + ".tmp")) << "a failed write left its temporary file";
+    EXPECT_TRUE(read_session_file(session_file("cours"))->markers.empty());
+    // Room again: the next tick writes the marker.
+    disk->release();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (read_session_file(session_file("cours"))->markers.empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const std::vector<Marker> first = read_session_file(session_file("cours"))->markers;
+    ASSERT_EQ(first.size(), 1u);
+
+    disk->fill();
+    send(RecorderCommand{RecorderCommand::MarkerGuest{}});
+    std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
+    ASSERT_FALSE(rest.empty());
+    auto guest = std::find_if(rest.begin(), rest.end(),
+                              [](const RecorderEvent& event) { return event.is<RecorderEvent::MarkerAdded>(); });
+    ASSERT_NE(guest, rest.end());
+    const Marker second{static_cast<uint64_t>(guest->get<RecorderEvent::MarkerAdded>()->elapsed.count()),
+                        MarkerKind::Guest};
+    EXPECT_EQ(describe_recorder_event(rest.back()),
+              "Failed OBS a arrêté l'enregistrement de lui-même. Le disque est plein : libérez de la place sur le "
+              "disque du dossier " +
+                  day_folder(recordings).string() + ". Écriture de " + session_file("cours").string() + ": " +
+                  os_error_text(ENOSPC) + " Les repères n'ont pas pu être enregistrés : Nouvel intervenant à " +
+                  marker_time_text(second.at_ms) + ".");
+    // The file keeps what it last held: the first marker.
+    EXPECT_EQ(read_session_file(session_file("cours"))->markers, first);
+    EXPECT_FALSE(fs::exists(session_file("cours").string() + ".tmp"));
 }
 
 // Closing the window during a recording: the worker stops OBS's recording and

@@ -3,12 +3,16 @@
 
 #include "obs/obs_settings.h"
 #include "obs/process.h"
+#include "platform/os_error.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_recording.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -94,8 +98,38 @@ protected:
 
 } // namespace
 
+TEST(VideoTimeAtResume, TheClockSinceTheStartUnlessOBSIsFurther)
+{
+    // 2025-03-14T09:00:10Z
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1741942810));
+    struct Case {
+        std::string started_at;
+        milliseconds obs_time;
+        milliseconds expected;
+    };
+    const std::vector<Case> cases = {
+        {"2025-03-14T10:00:00.250+01:00", 8000ms, 9750ms}, // OBS lags 1.75 s behind its video
+        {"2025-03-14T09:00:00Z", 10000ms, 10000ms},
+        {"2025-03-14T09:00:05Z", 8000ms, 8000ms},            // the clock went back meanwhile
+        {"2025-03-14T09:00:20Z", 8000ms, 8000ms},            // a start in the future
+        {"14/03/2025 09:00", 8000ms, 8000ms},                // unreadable
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(video_time_at_resume(c.started_at, c.obs_time, now), c.expected) << c.started_at;
+}
+
 TEST_F(RecorderResume, StillRecordingIsTakenOverWithOBSsTime)
 {
+    // OBS reports an hour of recording; its video started an hour and a
+    // minute ago by the clock (OBS lagged a minute behind it).
+    const auto started = std::chrono::system_clock::now() - 61min;
+    char started_at[32];
+    const std::time_t started_seconds = std::chrono::system_clock::to_time_t(started);
+    std::tm utc{};
+    gmtime_r(&started_seconds, &utc);
+    std::strftime(started_at, sizeof started_at, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    ASSERT_TRUE(write_session_file(newer, recording_session("cours", started_at, "haute")));
+
     std::vector<StatusAnswer> statuses;
     for (int i = 0; i < 200; ++i)
         statuses.push_back(StatusAnswer{.duration_ms = 3'600'000 + i * 500, .bytes = 900'000'000u + i * 1000u});
@@ -123,7 +157,9 @@ TEST_F(RecorderResume, StillRecordingIsTakenOverWithOBSsTime)
     EXPECT_EQ(record->state, SessionState::Finished);
     EXPECT_EQ(record->warnings, (std::vector<std::string>{"Une remarque du début.", resume_notice}));
     ASSERT_EQ(record->markers.size(), 1u);
-    EXPECT_GE(record->markers[0].at_ms, 3'600'000u);
+    // The video's time by the clock: more than OBS's count.
+    EXPECT_GE(record->markers[0].at_ms, 3'660'000u);
+    EXPECT_LT(record->markers[0].at_ms, 3'680'000u);
     EXPECT_EQ(fs::path(recording.record_directory()), fs::path()); // the folder is not set again
     EXPECT_EQ(read_session_file(older / "autre.session.json")->state, SessionState::Recording);
     EXPECT_FALSE(find_obs_process(obs_exe));
@@ -158,7 +194,7 @@ TEST_F(RecorderResume, FailuresLeaveTheSessionAsItWas)
         {obs_exe, empty, {"Failed Aucune séance interrompue à reprendre."}},
         {bare_exe, recordings, {"Failed Mot de passe de pilotage d'OBS introuvable."}},
         // Nothing listens: the refused connection is retried for the limit.
-        {obs_exe, recordings, {resuming, "Failed Connexion à OBS impossible : Connection refused (os error 111)"}},
+        {obs_exe, recordings, {resuming, "Failed Connexion à OBS impossible : " + os_error_text(ECONNREFUSED)}},
     };
     for (const Case& c : cases) {
         resume(free_local_port(), c.exe, c.dir);

@@ -33,3 +33,39 @@ std::shared_ptr<void> hold_display_open()
         return nullptr;
     return std::shared_ptr<void>(display, [](void* held) { XCloseDisplay(static_cast<Display*>(held)); });
 }
+
+std::expected<FilledScreen, std::string> FilledScreen::show()
+{
+    std::shared_ptr<void> held = hold_display_open();
+    if (!held)
+        return std::unexpected("the display cannot be opened");
+    auto* display = static_cast<Display*>(held.get());
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True; // no window manager moves or decorates it
+    attributes.background_pixel = BlackPixel(display, screen);
+    Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0,
+                                  static_cast<unsigned>(DisplayWidth(display, screen)),
+                                  static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapRaised(display, window);
+    XEvent event;
+    do
+        XNextEvent(display, &event);
+    while (event.type != MapNotify);
+    XSync(display, False);
+    FilledScreen filled;
+    filled.display_ = std::move(held);
+    filled.window_ = window;
+    return filled;
+}
+
+void FilledScreen::paint(uint32_t rgb)
+{
+    auto* display = static_cast<Display*>(display_.get());
+    // A 24-bit TrueColor visual, as the test display has: the pixel is the colour.
+    XSetWindowBackground(display, window_, rgb);
+    XClearWindow(display, window_);
+    XSync(display, False);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -23,3 +24,21 @@
 // moment, which a test that kills its only helper would otherwise run into.
 // Empty when the display cannot be opened.
 std::shared_ptr<void> hold_display_open();
+
+// A window of the test's own covering the whole screen, repainted on demand,
+// so that a screen recording shows when something happened.
+//
+//   auto screen = FilledScreen::show();     // black
+//   screen->paint(0xFFFFFF);                // on the screen once paint returns
+class FilledScreen {
+public:
+    [[nodiscard]] static std::expected<FilledScreen, std::string> show();
+
+    // Sets the whole window to one 0xRRGGBB colour and waits until the
+    // server has drawn it.
+    void paint(uint32_t rgb);
+
+private:
+    std::shared_ptr<void> display_;
+    unsigned long window_ = 0;
+};

@@ -1,0 +1,105 @@
+// The program's own widgets, drawn in the theme of theme/ and recurring on
+// several pages: card frames, rows, spacing, a spinner, headings, the large
+// action button, icon tiles, page tabs, the sound-level meter, and the small
+// texts of the audio-device choices and the disk estimate.
+//
+//   card(standard_card(), [&] { section_heading(ui, "Réglages"); ... });
+//   if (action_button(ui, "Démarrer l'enregistrement", current_palette().red, ready)) ...
+//   if (top_tab_button(ui, Icon::House, "Accueil", page == 0)) page = 0;
+//
+// Interface thread, inside a frame; sizes in points. Colours are read from
+// the palette at draw time. Every control notes its label and rectangle in
+// ui.probe. The text field is in app/text_field.h.
+#pragma once
+
+#include "app/ui.h"
+#include "audio_devices/audio_devices.h"
+#include "icons/icons.h"
+#include "obs/profile.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// ---- Toolkit pieces ----
+
+struct CardStyle {
+    ImU32 fill = 0;
+    std::optional<ImU32> border; // 1 point; none for a frame without border
+    float rounding = 10;
+    float margin = 14; // inner margin on every side
+};
+
+// The pages' card: card fill, 1-point border, radius 10, margin 14.
+CardStyle standard_card();
+
+// A frame as wide as the space available and as high as its content, drawn
+// behind the content. Cards may be nested.
+void card(const CardStyle& style, const std::function<void()>& content);
+
+// `gap` points between the last item and the next one, whatever the item
+// spacing of the style.
+void vertical_space(float gap);
+
+// Puts the next item on the current line, against the right edge of the
+// content region, for an item `width` wide.
+void align_right(float width);
+
+// A turning arc in the text colour, `size` points square; asks for the next
+// frame soon while it is drawn.
+void spinner(Ui& ui, float size = 16);
+
+// A standard button of at least the given size; notes itself in the probe.
+bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size = ImVec2(0, 0));
+
+// Text at a size in points and a colour, in the current layout.
+void text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
+
+// ---- Shared widgets ----
+
+void section_heading(Ui& ui, std::string_view text);
+
+// A filled button, white label at 15.5, at least min(available, 360) × 40.
+// Disabled: grey fill, dimmed, never clicked.
+bool action_button(Ui& ui, std::string_view text, ImU32 fill, bool enabled);
+
+// 96 × 58: icon 24 and label 12.5 in `colour`, hover highlight behind.
+bool icon_tile_button(Ui& ui, Icon icon, std::string_view label, ImU32 colour);
+
+// 130 × 112: a coloured 72-point rounded square with a white icon, the label
+// under it.
+bool page_tab_tile(Ui& ui, Icon icon, std::string_view label, ImU32 tile_colour);
+
+// 92 × 54: a top-bar tab, accent and framed when selected.
+bool top_tab_button(Ui& ui, Icon icon, std::string_view label, bool selected);
+
+// The coloured bar of a level meter over a track `track_width` wide; nothing
+// when there is no level, it is not a number or at most −60 dB.
+struct LevelBar {
+    float width = 0;
+    ImU32 colour = 0;
+};
+std::optional<LevelBar> level_meter_bar(std::optional<float> level_db, float track_width);
+
+// A row: the label in a 170 × 22 cell, then the track and its bar.
+void level_meter(Ui& ui, std::string_view label, std::optional<float> level_db);
+
+// The selected text of an audio-device combo box.
+std::string device_display_name(const std::optional<std::string>& saved_id, std::span<const AudioDevice> devices);
+
+// The items of an open audio-device combo box: the system default first,
+// then each device. A click selects it and sets `changed`.
+void device_combo_items(std::span<const AudioDevice> devices, std::optional<std::string>& selected_id,
+                        bool& changed);
+
+// "≈ 1,97 Go pour 1 h": what a recording of that quality and length needs.
+std::string disk_estimate_label(Quality quality, float planned_hours);
+
+// The video-conference index of a stored word (exact, case-sensitive), or
+// 255 for any other text.
+uint8_t parse_visio(std::string_view stored);
