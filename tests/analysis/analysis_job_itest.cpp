@@ -117,9 +117,9 @@ TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
     ASSERT_NE(done, nullptr) << failure_of(events.back());
     const fs::path folder = scene.folder.path();
     const fs::path base = folder / "bilan 100% cours";
-    EXPECT_EQ(done->outcome.files, (std::array<fs::path, 5>{base.string() + ".json", base.string() + ".srt",
-                                                             base.string() + ".vtt", base.string() + ".txt",
-                                                             base.string() + ".index.md"}));
+    EXPECT_EQ(done->outcome.files,
+              (std::array<fs::path, 5>{base.string() + ".json", base.string() + ".srt", base.string() + ".vtt",
+                                       base.string() + ".txt", base.string() + ".index.md"}));
     for (const fs::path& file : done->outcome.files)
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     EXPECT_GE(done->outcome.slide_count, 1u);
@@ -129,17 +129,15 @@ TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
         ++images;
     }
     EXPECT_EQ(images, done->outcome.slide_count);
-    EXPECT_NE(read_file_text(done->outcome.files[4]).find("cours.captures/0001_00h00m00s.png"),
-              std::string::npos)
+    EXPECT_NE(read_file_text(done->outcome.files[4]).find("cours.captures/0001_00h00m00s.png"), std::string::npos)
         << read_file_text(done->outcome.files[4]);
     EXPECT_NE(read_file_text(done->outcome.files[0]).find("\"model\": \"ggml-small-q5_1.bin\""), std::string::npos);
 
-    EXPECT_EQ(stages(events), (std::vector<std::string>{"Préparation de la piste « Moi »",
-                                                        "Transcription de la piste « Moi »",
-                                                        "Préparation de la piste « Participants »",
-                                                        "Transcription de la piste « Participants »",
-                                                        "Assemblage de la transcription", "Captures des diapositives",
-                                                        "Écriture de l'index"}));
+    EXPECT_EQ(stages(events),
+              (std::vector<std::string>{"Préparation de la piste « Moi »", "Transcription de la piste « Moi »",
+                                        "Préparation de la piste « Participants »",
+                                        "Transcription de la piste « Participants »", "Assemblage de la transcription",
+                                        "Captures des diapositives", "Écriture de l'index"}));
     for (const AnalysisEvent& event : events) {
         EXPECT_FALSE(event.is<AnalysisEvent::Download>());
         if (const auto* percent = std::get_if<AnalysisEvent::Percent>(&event.value)) {

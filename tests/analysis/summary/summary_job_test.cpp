@@ -71,8 +71,8 @@ TEST(SummaryJob, FormatsTheTranscriptAndEndsWithDone)
     const auto* done = std::get_if<SummaryEvent::Done>(&events.back().value);
     ASSERT_NE(done, nullptr) << std::get<SummaryEvent::Failed>(events.back().value).text;
     EXPECT_EQ(done->outcome, (SummaryOutcome{"Point d'étape", scene.txt}));
-    EXPECT_EQ(stages(events),
-              (std::vector<std::string>{"Mise en forme de la transcription", "Recherche des actions et des décisions"}));
+    EXPECT_EQ(stages(events), (std::vector<std::string>{"Mise en forme de la transcription",
+                                                        "Recherche des actions et des décisions"}));
     const std::string formatted = read_file_text(scene.txt);
     EXPECT_TRUE(formatted.starts_with("# ")) << formatted;
     EXPECT_NE(formatted.find("[00:00:09] Participants : Merci, le budget du trimestre est validé par la direction."),
@@ -98,8 +98,8 @@ TEST(SummaryJob, ATranscriptTooShortFailsBeforeAnyInstallation)
     fs::remove(scene.data / MODELS_FOLDER / LANGUAGE_MODEL_FILE); // an installation would be needed
     write_file_text(scene.txt, "[00:00:05] Moi : Bonjour.\n");
     std::vector<SummaryEvent> events = scene.run();
-    EXPECT_EQ(events, (std::vector<SummaryEvent>{
-                          SummaryEvent{SummaryEvent::Failed{"La transcription est trop courte pour être mise en forme."}}}));
+    EXPECT_EQ(events, (std::vector<SummaryEvent>{SummaryEvent{
+                          SummaryEvent::Failed{"La transcription est trop courte pour être mise en forme."}}}));
     EXPECT_FALSE(scene.engine->has_run());
 }
 
