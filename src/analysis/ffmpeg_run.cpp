@@ -70,3 +70,23 @@ std::expected<void, std::string> run_ffmpeg_cancellable(const fs::path& ffmpeg, 
                                " impossible : " + error_tail_text(std::move(run->output)));
     return {};
 }
+
+std::expected<AudioProbe, std::string> count_audio_streams(const fs::path& ffmpeg, const fs::path& video)
+{
+    auto report = run_ffmpeg_probe(ffmpeg, video);
+    if (!report)
+        return std::unexpected(report.error());
+    AudioProbe probe = parse_ffmpeg_probe(*report);
+    if (probe.stream_count == 0)
+        return std::unexpected("Aucune piste audio dans cette vidéo : rien à transcrire.");
+    return probe;
+}
+
+std::optional<TrackVolume> measure_track_volume(const fs::path& ffmpeg, const fs::path& video, unsigned track,
+                                                std::optional<uint64_t> duration_ms)
+{
+    auto errors = run_ffmpeg_loudness(ffmpeg, loudness_args(video, track, duration_ms));
+    if (!errors)
+        return std::nullopt;
+    return parse_track_volume(*errors);
+}

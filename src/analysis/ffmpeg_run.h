@@ -43,3 +43,14 @@ std::optional<std::string> run_ffmpeg_loudness(const std::filesystem::path& ffmp
 [[nodiscard]] std::expected<void, std::string> run_ffmpeg_cancellable(const std::filesystem::path& ffmpeg,
                                                                       const std::vector<std::string>& args,
                                                                       unsigned track, const CancelFlag& cancel);
+
+// The probe as the run needs it: run_ffmpeg_probe read by
+// parse_ffmpeg_probe. Errors: "FFmpeg ne démarre pas : ...", and "Aucune
+// piste audio dans cette vidéo : rien à transcrire." without audio stream.
+[[nodiscard]] std::expected<AudioProbe, std::string> count_audio_streams(const std::filesystem::path& ffmpeg,
+                                                                         const std::filesystem::path& video);
+
+// The loudness of audio stream `track` (loudness_args, then
+// parse_track_volume); nothing when FFmpeg cannot start or prints no value.
+std::optional<TrackVolume> measure_track_volume(const std::filesystem::path& ffmpeg, const std::filesystem::path& video,
+                                                unsigned track, std::optional<uint64_t> duration_ms);

@@ -13,6 +13,7 @@
 // calling job thread.
 #pragma once
 
+#include "analysis/slides/slide_frames.h"
 #include "sync/cancel_flag.h"
 
 #include <expected>
@@ -28,3 +29,12 @@
 [[nodiscard]] std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::path& ffmpeg,
                                                                        const std::vector<std::string>& args,
                                                                        const CancelFlag& cancel);
+
+// The whole slide step into `captures_folder` (emptied first): FFmpeg's raw
+// images, at most 300 of them kept evenly and renamed by their time
+// (final_capture_name), the others deleted. The kept images in time order.
+// Errors: those of run_slide_ffmpeg, and "<path> : <system error>" for a
+// folder that cannot be made or an image that cannot be renamed.
+[[nodiscard]] std::expected<std::vector<SlideCapture>, std::string>
+extract_slides(const std::filesystem::path& ffmpeg, const std::filesystem::path& video,
+               const std::filesystem::path& captures_folder, const CancelFlag& cancel);

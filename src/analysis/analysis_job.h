@@ -1,0 +1,27 @@
+// The transcription job: run_analysis on a thread of its own, its events
+// sent to the window, each followed by a repaint request, and always exactly
+// one final event, Done or Failed.
+//
+//     JobHandle<AnalysisEvent> job = start_analysis_job(params, repaint);
+//     // each frame: job.events.try_receive(); "Annuler": job.cancel.raise()
+//
+// The job stops at its next send once the window has dropped the receiving
+// end, and sends nothing more.
+#pragma once
+
+#include "analysis/analysis_run.h"
+#include "analysis/analysis_types.h"
+#include "sync/event_sink.h"
+#include "sync/job_handle.h"
+#include "sync/repaint.h"
+
+// Starts the job and returns at once; a new job has a new cancel flag.
+JobHandle<AnalysisEvent> start_analysis_job(AnalysisParams params, RepaintHandle repaint);
+
+// The job's body: run_analysis, then Done or Failed, whatever happens
+// (an unexpected exception becomes Failed with its own sentence).
+void analysis_thread(const AnalysisParams& params, const CancelFlag& cancel, const EventSink<AnalysisEvent>& sink);
+
+// The job's progress sink: sends the event, then asks for a repaint; false
+// once the window no longer listens.
+bool send_analysis_event(const EventSink<AnalysisEvent>& sink, AnalysisEvent event);

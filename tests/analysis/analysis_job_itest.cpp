@@ -1,0 +1,195 @@
+// The transcription job end to end: real FFmpeg on a generated video and the
+// real whisper-cli with a tiny random model (its text is nonsense, but every
+// command line, file and step is the real one). The tools are installed in
+// the data folder beforehand, so nothing is downloaded.
+#include "analysis/analysis_job.h"
+
+#include "support/fake_tools.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+#include "tools/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Four seconds of test pattern with a 440 Hz tone on the first audio track
+// and an 880 Hz tone on the second, or the tone alone for a sound file.
+void make_media(const fs::path& output, bool with_video)
+{
+    std::string command = "ffmpeg -v error -nostdin -y ";
+    if (with_video)
+        command += "-f lavfi -i testsrc=duration=4:size=320x240:rate=10 ";
+    command += "-f lavfi -i sine=frequency=440:duration=4 ";
+    if (with_video)
+        command += "-f lavfi -i sine=frequency=880:duration=4 -map 0:v -map 1:a -map 2:a -c:v mpeg4 ";
+    command += "-c:a pcm_s16le '" + output.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct AnalysisScene {
+    Peers peers;
+    ScopedEnv env;
+    TempFolder folder;
+    fs::path data = folder.path() / "donnees";
+    fs::path video;
+    fs::path work;
+
+    AnalysisScene(Peers found, const std::string& video_name) : peers(std::move(found))
+    {
+        // OpenMP's busy waiting would make a loaded test machine crawl.
+        env.set("OMP_WAIT_POLICY", "PASSIVE");
+        video = folder.path() / video_name;
+        work = folder.path() / (video.stem().string() + ".analyse");
+        const fs::path tools = data / TOOLS_FOLDER;
+        fs::create_directories(tools / FFMPEG_FOLDER / "bin");
+        fs::create_directories(tools / WHISPER_FOLDER);
+        fs::create_directories(data / MODELS_FOLDER);
+        fs::create_symlink("/usr/bin/ffmpeg", ffmpeg_path(tools));
+        fs::create_symlink(peers.whisper_cli, whisper_cli_path(tools));
+        fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / SPEECH_MODEL_SMALL_FILE);
+        fs::create_symlink(peers.vad_speech, data / MODELS_FOLDER / VOICE_DETECTOR_FILE);
+    }
+
+    // Every event up to the closing of the channel; `on_event` may cancel.
+    std::vector<AnalysisEvent> run(const std::function<void(const AnalysisEvent&, const CancelFlag&)>& on_event = {})
+    {
+        JobHandle<AnalysisEvent> job =
+            start_analysis_job(AnalysisParams{data, video, "Morvela", true}, RepaintHandle{});
+        std::vector<AnalysisEvent> events;
+        for (;;) {
+            AnalysisEvent event;
+            if (job.events.receive_for(event, 120s) != ReceiveStatus::Value)
+                break;
+            if (on_event)
+                on_event(event, job.cancel);
+            events.push_back(std::move(event));
+        }
+        EXPECT_TRUE(job.thread.wait_for(10s));
+        return events;
+    }
+
+    std::vector<std::string> work_files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+};
+
+std::vector<std::string> stages(const std::vector<AnalysisEvent>& events)
+{
+    std::vector<std::string> texts;
+    for (const AnalysisEvent& event : events)
+        if (const auto* stage = std::get_if<AnalysisEvent::Stage>(&event.value))
+            texts.push_back(stage->text);
+    return texts;
+}
+
+std::string failure_of(const AnalysisEvent& event)
+{
+    const auto* failed = std::get_if<AnalysisEvent::Failed>(&event.value);
+    return failed ? failed->text : "";
+}
+
+} // namespace
+
+TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    AnalysisScene scene(*peers, "bilan 100% cours.mkv"); // a "%" must not disturb the image pattern
+    make_media(scene.video, true);
+
+    std::vector<AnalysisEvent> events = scene.run();
+    ASSERT_FALSE(events.empty());
+    const auto* done = std::get_if<AnalysisEvent::Done>(&events.back().value);
+    ASSERT_NE(done, nullptr) << failure_of(events.back());
+    const fs::path folder = scene.folder.path();
+    const fs::path base = folder / "bilan 100% cours";
+    EXPECT_EQ(done->outcome.files,
+              (std::array<fs::path, 5>{base.string() + ".json", base.string() + ".srt", base.string() + ".vtt",
+                                       base.string() + ".txt", base.string() + ".index.md"}));
+    for (const fs::path& file : done->outcome.files)
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_GE(done->outcome.slide_count, 1u);
+    size_t images = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "bilan 100% cours.captures")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("brut_")) << entry.path();
+        ++images;
+    }
+    EXPECT_EQ(images, done->outcome.slide_count);
+    EXPECT_NE(read_file_text(done->outcome.files[4]).find("cours.captures/0001_00h00m00s.png"), std::string::npos)
+        << read_file_text(done->outcome.files[4]);
+    EXPECT_NE(read_file_text(done->outcome.files[0]).find("\"model\": \"ggml-small-q5_1.bin\""), std::string::npos);
+
+    EXPECT_EQ(stages(events),
+              (std::vector<std::string>{"Préparation de la piste « Moi »", "Transcription de la piste « Moi »",
+                                        "Préparation de la piste « Participants »",
+                                        "Transcription de la piste « Participants »", "Assemblage de la transcription",
+                                        "Captures des diapositives", "Écriture de l'index"}));
+    for (const AnalysisEvent& event : events) {
+        EXPECT_FALSE(event.is<AnalysisEvent::Download>());
+        if (const auto* percent = std::get_if<AnalysisEvent::Percent>(&event.value)) {
+            EXPECT_LE(percent->value, 99);
+        }
+    }
+    EXPECT_TRUE(scene.work_files().empty()) << scene.work_files().front();
+}
+
+TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    AnalysisScene scene(*peers, "cours.mkv");
+    make_media(scene.video, true);
+
+    // Cancelled as soon as Participants' transcription is announced: Moi is done.
+    std::vector<AnalysisEvent> cancelled = scene.run([](const AnalysisEvent& event, const CancelFlag& cancel) {
+        if (event == AnalysisEvent{AnalysisEvent::Stage{"Transcription de la piste « Participants »"}})
+            cancel.raise();
+    });
+    ASSERT_FALSE(cancelled.empty());
+    EXPECT_EQ(failure_of(cancelled.back()), "Transcription annulée.");
+    EXPECT_EQ(scene.work_files(), (std::vector<std::string>{"moi.json"}));
+    EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.json"));
+
+    std::vector<AnalysisEvent> resumed = scene.run();
+    ASSERT_FALSE(resumed.empty());
+    ASSERT_TRUE(resumed.back().is<AnalysisEvent::Done>()) << failure_of(resumed.back());
+    const std::vector<std::string> texts = stages(resumed);
+    EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Moi »"), 0); // Moi is not transcribed again
+    EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Participants »"), 1);
+    EXPECT_TRUE(scene.work_files().empty());
+}
+
+TEST(AnalysisJob, ASoundFileHasNoSlideStep)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    AnalysisScene scene(*peers, "appel.wav");
+    make_media(scene.video, false);
+
+    std::vector<AnalysisEvent> events = scene.run();
+    ASSERT_FALSE(events.empty());
+    const auto* done = std::get_if<AnalysisEvent::Done>(&events.back().value);
+    ASSERT_NE(done, nullptr) << failure_of(events.back());
+    EXPECT_EQ(done->outcome.slide_count, 0u);
+    EXPECT_EQ(stages(events), (std::vector<std::string>{"Préparation de la piste « Participants »",
+                                                        "Transcription de la piste « Participants »",
+                                                        "Assemblage de la transcription", "Écriture de l'index"}));
+    EXPECT_FALSE(fs::exists(scene.folder.path() / "appel.captures"));
+    EXPECT_EQ(read_file_text(done->outcome.files[4]).find("impossibles"), std::string::npos);
+}

@@ -1,0 +1,53 @@
+// The AI formatting job with the real llama-completion and a tiny random
+// model: its answers are nonsense, so the job may fail on them, but it always
+// ends with one final event and never damages the transcript.
+#include "analysis/summary/summary_job.h"
+
+#include "support/fake_tools.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+#include "tools/catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
+
+TEST(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    // OpenMP's busy waiting would make a loaded test machine crawl.
+    ScopedEnv env;
+    env.set("OMP_WAIT_POLICY", "PASSIVE");
+    TempFolder folder;
+    const fs::path data = folder.path() / "donnees";
+    fs::create_directories(llama_completion_path(data / TOOLS_FOLDER).parent_path());
+    fs::create_directories(data / MODELS_FOLDER);
+    fs::create_symlink(peers->llama_completion, llama_completion_path(data / TOOLS_FOLDER));
+    fs::create_symlink(peers->llama_model_eos, data / MODELS_FOLDER / LANGUAGE_MODEL_FILE);
+    const fs::path video = folder.path() / "cours.mkv";
+    const std::string transcript = "[00:00:05] Moi : Bonjour à tous, on commence le point sur le budget.\n"
+                                   "[00:00:09] Participants : Merci, le budget du trimestre est validé.\n";
+    write_file_text(folder.path() / "cours.txt", transcript);
+
+    JobHandle<SummaryEvent> job = start_summary_job(SummaryParams{data, video}, RepaintHandle{});
+    std::vector<SummaryEvent> events;
+    SummaryEvent event;
+    while (job.events.receive_for(event, 120s) == ReceiveStatus::Value)
+        events.push_back(event);
+    ASSERT_TRUE(job.thread.wait_for(10s));
+    ASSERT_FALSE(events.empty());
+    EXPECT_FALSE(events.back().is<SummaryEvent::Download>());
+    EXPECT_EQ(events.front(), SummaryEvent{SummaryEvent::Stage{"Mise en forme de la transcription"}});
+    const std::string text = read_file_text(folder.path() / "cours.txt");
+    if (events.back().is<SummaryEvent::Done>()) {
+        EXPECT_NE(text.find("[00:00:09] Participants : Merci, le budget du trimestre est validé."), std::string::npos);
+    } else {
+        ASSERT_TRUE(events.back().is<SummaryEvent::Failed>());
+        EXPECT_EQ(text, transcript); // a failed job leaves the transcript as it was
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "cours.analyse" / "consigne-resume.txt"));
+}
