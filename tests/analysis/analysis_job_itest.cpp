@@ -44,8 +44,7 @@ struct AnalysisScene {
 
     AnalysisScene(Peers found, const std::string& video_name) : peers(std::move(found))
     {
-        // OpenMP's busy waiting would make a loaded test machine crawl.
-        env.set("OMP_WAIT_POLICY", "PASSIVE");
+        prepare_peer_runs(env);
         video = folder.path() / video_name;
         work = folder.path() / (video.stem().string() + ".analyse");
         const fs::path tools = data / TOOLS_FOLDER;

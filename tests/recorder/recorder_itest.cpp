@@ -176,6 +176,20 @@ protected:
         }
     }
 
+    // Starts a recording named `name` and waits until OBS has recorded two
+    // seconds; `events` ends with that status.
+    void start_and_record_two_seconds(const std::string& name, std::vector<RecorderEvent>& events)
+    {
+        recorder.emplace(spawn_recorder(RepaintHandle(), options));
+        ASSERT_TRUE(
+            recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), name)}}));
+        while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
+            if (status->status.elapsed >= 2s)
+                break;
+        ASSERT_FALSE(events.empty());
+        ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    }
+
     TempFolder folder;
     ScopedEnv env;
     std::unique_ptr<PulseAudioDaemon> pulse;
@@ -318,15 +332,8 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
 // of the video so far, instead of waiting for a reconnection.
 TEST_F(RecorderRealObs, OBSKilledDuringTheRecordingEndsItAtOnce)
 {
-    recorder.emplace(spawn_recorder(RepaintHandle(), options));
-    ASSERT_TRUE(
-        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "coupure")}}));
     std::vector<RecorderEvent> events;
-    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
-        if (status->status.elapsed >= 2s)
-            break;
-    ASSERT_FALSE(events.empty());
-    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    ASSERT_NO_FATAL_FAILURE(start_and_record_two_seconds("coupure", events));
     const std::optional<ProcessId> obs = find_obs_process(obs_copy_exe(folder.path()));
     ASSERT_TRUE(obs);
     ASSERT_EQ(kill(static_cast<pid_t>(*obs), SIGKILL), 0);
@@ -360,15 +367,8 @@ TEST_F(RecorderRealObs, FullDiskIsNamedWhenOBSStops)
     auto disk = SmallDisk::mount(recordings, 64 * 1024 * 1024);
     if (!disk)
         GTEST_SKIP() << disk.error();
-    recorder.emplace(spawn_recorder(RepaintHandle(), options));
-    ASSERT_TRUE(
-        recorder->commands.send(RecorderCommand{RecorderCommand::Start{start_request(folder.path(), "plein")}}));
     std::vector<RecorderEvent> events;
-    while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 120s, events))
-        if (status->status.elapsed >= 2s)
-            break;
-    ASSERT_FALSE(events.empty());
-    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    ASSERT_NO_FATAL_FAILURE(start_and_record_two_seconds("plein", events));
     EXPECT_EQ(events.back().get<RecorderEvent::Status>()->status.warnings,
               std::vector<HealthWarning>{HealthWarning::LowDisk});
 

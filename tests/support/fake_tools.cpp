@@ -96,3 +96,8 @@ std::string peers_missing_text()
     return "whisper-cli and llama-completion with tiny models are missing from " + peers_folder().string() +
            ": build them with build-peers.sh into that folder (or set MORVELA_PEERS_DIR)";
 }
+
+void prepare_peer_runs(ScopedEnv& env)
+{
+    env.set("OMP_WAIT_POLICY", "PASSIVE");
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/process.h"
+#include "support/scoped_env.h"
 
 #include <filesystem>
 #include <optional>
@@ -48,3 +49,7 @@ struct Peers {
 std::optional<Peers> find_peers();
 // Why a test that needs them is skipped.
 std::string peers_missing_text();
+
+// Sets, for as long as `env` lives, what runs of the peers need: OpenMP's
+// busy waiting would make a loaded test machine crawl.
+void prepare_peer_runs(ScopedEnv& env);

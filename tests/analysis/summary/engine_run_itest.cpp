@@ -23,9 +23,8 @@ TEST(RealEngineRun, CompletesThePromptFileAndRemovesIt)
     auto peers = find_peers();
     if (!peers)
         GTEST_SKIP() << peers_missing_text();
-    // OpenMP's busy waiting would make a loaded test machine crawl.
     ScopedEnv env;
-    env.set("OMP_WAIT_POLICY", "PASSIVE");
+    prepare_peer_runs(env);
     TempFolder folder;
     const fs::path work = folder.path() / "cours test.analyse";
     fs::create_directories(work);

@@ -19,9 +19,8 @@ TEST(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
     auto peers = find_peers();
     if (!peers)
         GTEST_SKIP() << peers_missing_text();
-    // OpenMP's busy waiting would make a loaded test machine crawl.
     ScopedEnv env;
-    env.set("OMP_WAIT_POLICY", "PASSIVE");
+    prepare_peer_runs(env);
     TempFolder folder;
     const fs::path data = folder.path() / "donnees";
     fs::create_directories(llama_completion_path(data / TOOLS_FOLDER).parent_path());
