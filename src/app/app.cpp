@@ -1,34 +1,138 @@
 #include "app/app.h"
 
-#include <imgui.h>
+#include "app/app_steps.h"
+#include "app/ui.h"
+#include "files/folders.h"
+#include "session/kinds.h"
+#include "session/listing.h"
+#include "theme/theme.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
-App::App(const CreationContext& context) : repaint_(context.repaint), recorder_(spawn_recorder(context.repaint)) {}
+namespace {
 
-std::unique_ptr<App> App::create(const CreationContext& context)
+constexpr std::array<std::string_view, 3> quality_words{"economique", "standard", "haute"};
+
+void recover_left_recording(App& app)
 {
-    return std::unique_ptr<App>(new App(context));
+    std::optional<std::filesystem::path> folder = effective_recordings_dir(app.config.recordings_dir);
+    if (!app.obs_path || !folder)
+        return;
+    std::vector<ListedSession> left = list_recording_sessions(*folder);
+    if (left.empty())
+        return;
+    if (app.services.obs_process_running(*app.obs_path)) {
+        app.rec_state.value = RecState::Starting{"Reprise de l'enregistrement en cours…"};
+        app.send_recorder_command(RecorderCommand{RecorderCommand::Resume{*app.obs_path, *folder}});
+        return;
+    }
+    std::vector<InterruptedSession> settled = mark_sessions_interrupted(std::move(left));
+    if (settled.empty())
+        return;
+    app.finished_banner = FinishedBanner{
+        "La séance « " + settled.front().name +
+            " » a été interrompue (plantage ou coupure). Le fichier enregistré jusque-là est dans le dossier de la séance.",
+        settled.front().folder};
 }
 
-void App::update()
+} // namespace
+
+std::string_view quality_word_at(uint8_t index)
 {
-    // One panel filling the window; the pages are drawn into it.
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-    ImGui::Begin("##central", nullptr, flags);
-    ImGui::End();
+    return quality_words[std::min<size_t>(index, quality_words.size() - 1)];
+}
+
+uint8_t quality_index_of(std::string_view stored)
+{
+    if (stored == "haute")
+        return 2;
+    if (stored == "economique")
+        return 0;
+    return 1;
+}
+
+uint8_t visio_index_of(std::string_view stored)
+{
+    std::optional<VisioKind> kind = visio_kind_from_word(stored);
+    return kind ? static_cast<uint8_t>(*kind) : 0;
+}
+
+float interface_zoom(float ui_scale)
+{
+    if (!std::isfinite(ui_scale))
+        return 1.0f;
+    return std::clamp(ui_scale, 0.8f, 1.4f);
+}
+
+std::string clock_text(std::chrono::seconds elapsed)
+{
+    const long long total = std::max<long long>(0, elapsed.count());
+    auto two = [](long long n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); };
+    return two(total / 3600) + ":" + two((total % 3600) / 60) + ":" + two(total % 60);
+}
+
+App::App(const CreationContext& context, AppServices given) : services(std::move(given)), repaint(context.repaint), ui(context.ui)
+{
+    const AppClock::time_point start = now();
+    data_folder = services.data_folder;
+    config = data_folder ? load_config(*data_folder) : default_config();
+    obs_path = services.find_obs(config, data_folder).exe;
+    screens = services.list_monitors();
+    auto primary = std::find_if(screens.begin(), screens.end(), [](const Monitor& m) { return m.primary; });
+    screen_index = primary == screens.end() ? 0 : static_cast<size_t>(primary - screens.begin());
+    quality_index = quality_index_of(config.quality);
+    visio_index = visio_index_of(config.visio);
+    if (ui) {
+        logo_texture = load_logo_texture(ui->upload);
+        social_icons = load_social_textures(ui->upload);
+    }
+    recorder_handle = services.spawn_recorder(repaint);
+    levels_updated_at = start;
+    update_ui.next_auto_check = start + std::chrono::seconds(3);
+    update_ui.banner_epoch = start;
+    apply_theme(config.dark_theme);
+    if (ui)
+        ui->zoom = interface_zoom(config.ui_scale);
+    marker_hotkey_text = config.marker_hotkey;
+    guest_hotkey_text = config.guest_hotkey;
+    if (auto folder = effective_recordings_dir(config.recordings_dir))
+        recordings_dir_text = folder->string();
+    recover_left_recording(*this);
+}
+
+App::~App() = default;
+
+std::unique_ptr<App> App::create(const CreationContext& context, AppServices services)
+{
+    return std::unique_ptr<App>(new App(context, std::move(services)));
+}
+
+void App::send_recorder_command(RecorderCommand command)
+{
+    // A worker that is gone simply does not hear it.
+    (void)recorder_handle.commands.send(std::move(command));
 }
 
 void App::on_exit()
 {
+    bool cancelled = false;
+    if (summary_job.handle) {
+        summary_job.handle->cancel.raise();
+        cancelled = true;
+    }
+    if (analysis_job.handle) {
+        analysis_job.handle->cancel.raise();
+        cancelled = true;
+    }
+    if (cancelled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
     // Dropping the command channel stops a running recording; the process
     // must not end before OBS has confirmed the stop and the session file
     // says "finished". If the worker is still stuck past every limit of the
     // stop sequence, end without running static destructors beside it.
-    if (!finish_recorder(recorder_, recorder_exit_bound(RecorderLimits{})))
+    if (!finish_recorder(recorder_handle, recorder_exit_bound(RecorderLimits{})))
         std::quick_exit(0);
 }

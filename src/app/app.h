@@ -1,31 +1,185 @@
-// The application object: owned by the interface thread, updated every frame.
+// The application object: the one record the interface thread owns between
+// frames. Pages and widgets read and write its fields directly and start work
+// only through its actions; workers reach it only through their channels.
 //
-//   auto app = App::create(context);   // never fails
-//   app->update();                     // each frame, inside an ImGui frame
-//   app->repaint_delay();              // how long the loop may sleep
-//   app->on_exit();                    // once, when the window closes
+//   auto app = App::create(context);       // once the window and ImGui exist
+//   FrameIo io; io.close_requested = ...;
+//   app->update(io);                       // every frame, inside an ImGui frame
+//   app->on_exit();                        // once, when the window closes
 #pragma once
 
+#include "app/app_services.h"
+#include "app/embedded_images.h"
+#include "app/frame.h"
+#include "app/jobs.h"
+#include "app/rec_state.h"
+#include "app/updater/update_ui.h"
 #include "app/window.h"
+#include "audio_devices/audio_devices.h"
+#include "hotkey/hotkey.h"
+#include "obs/install_types.h"
+#include "recorder/readiness.h"
 #include "recorder/recorder.h"
+#include "session/listing.h"
+#include "settings/config.h"
+#include "sync/channel.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-class App {
-public:
-    static std::unique_ptr<App> create(const CreationContext& context);
+struct Ui;
 
-    void update();
+// The amber banner of the record page, with the folder its button opens.
+struct FinishedBanner {
+    std::string text;
+    std::filesystem::path folder;
+};
+
+// The pages, in the order of the top bar.
+enum class Page : uint8_t {
+    Home = 0,           // Accueil
+    Record = 1,         // Enregistrer
+    Recordings = 2,     // Enregistrements
+    Transcribe = 3,     // Transcrire
+    Settings = 4,       // Réglages
+};
+
+enum class TranscriptionModel : uint8_t {
+    Precis, // the larger speech model
+    Rapide, // the smaller one
+};
+
+// Three levels in dB: meeting sound, microphone, application sound.
+using LevelTriple = std::array<std::optional<float>, 3>;
+
+// A short green confirmation and when it was set.
+struct Flash {
+    std::string text;
+    AppClock::time_point at;
+};
+
+struct App {
+    static std::unique_ptr<App> create(const CreationContext& context, AppServices services = real_app_services());
+
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    // The per-frame update; inside an ImGui frame, on the interface thread.
+    void update(FrameIo& frame);
     void on_exit();
 
-    // The longest the frame loop may sleep before the next update.
-    std::chrono::milliseconds repaint_delay() const { return repaint_delay_; }
+    // Actions the pages call. None waits; problems land in a field a page shows.
+    void save_settings();
+    void start_obs_install();
+    void start_recording(bool sound_test);
+    void refresh_checks(bool force);
+    void apply_recordings_dir();
+    void start_transcription(const std::filesystem::path& video);
+    void start_summary(const std::filesystem::path& video);
+    TranscriptionModel transcription_model() const;
+    bool transcription_tools_ready() const;
+
+    void send_recorder_command(RecorderCommand command);
+    AppClock::time_point now() const { return services.now(); }
+
+    // The window's helpers and what the system gives.
+    AppServices services;
+    RepaintHandle repaint;
+    Ui* ui = nullptr;
+
+    // Settings, folders and OBS.
+    Config config;
+    std::optional<std::filesystem::path> data_folder;
+    std::optional<std::filesystem::path> obs_path;
+    std::string recordings_dir_text;
+
+    // Workers.
+    RecorderHandle recorder_handle;
+    std::optional<Receiver<ObsInstallEvent>> obs_install;
+    std::optional<std::pair<uint64_t, uint64_t>> obs_install_progress; // bytes done, bytes total
+    std::optional<std::string> obs_install_error;
+    bool obs_auto_install_started = false;
+    AnalysisJob analysis_job;
+    SummaryJob summary_job;
+    std::optional<std::filesystem::path> pending_summary;
+    UpdateUi update_ui;
+
+    // Recording.
+    RecState rec_state;
+    bool is_sound_test = false;
+    LevelTriple sound_test_peaks;
+    bool mic_heard = false;
+    bool meeting_heard = false;
+    std::optional<std::filesystem::path> sound_test_file;
+    LevelTriple level_holds;
+    AppClock::time_point levels_updated_at;
+    std::vector<std::string> notices;
+    std::optional<std::string> banner;
+    std::optional<FinishedBanner> finished_banner;
+    std::optional<Flash> flash;
+    bool consent_pending = false;
+    bool stop_pending = false;
+    bool close_dialog = false;
+    bool close_after_stop = false;
+
+    // Hotkeys, listening only while a recording runs.
+    std::optional<HotkeyListener> marker_listener;
+    std::optional<HotkeyListener> guest_listener;
+    bool marker_hotkey_tried = false;
+    bool guest_hotkey_tried = false;
+    std::string marker_hotkey_text;
+    std::string guest_hotkey_text;
+    std::optional<std::string> marker_hotkey_error;
+    std::optional<std::string> guest_hotkey_error;
+
+    // Zoom automatic recording.
+    bool auto_started = false;
+    std::optional<AppClock::time_point> zoom_last_look;
+    std::optional<AppClock::time_point> zoom_absent_since;
+    bool zoom_window_seen = false;
+
+    // Page choices and caches.
+    uint8_t page = 0;         // a Page
+    uint8_t settings_tab = 0;
+    uint8_t quality_index = 1; // 0 economique, 1 standard, 2 haute
+    uint8_t visio_index = 0;   // a VisioKind
+    std::vector<Monitor> screens;
+    size_t screen_index = 0;
+    std::string session_name;
+    float planned_hours = 3.0f;
+    bool uses_headset = true;
+    std::vector<CheckRow> checks;
+    std::optional<AppClock::time_point> checks_refreshed_at;
+    std::vector<AudioDevice> mic_devices;
+    std::vector<AudioDevice> output_devices;
+    bool devices_loaded = false;
+    std::string transcribe_path;
+    std::vector<ListedSession> recordings;
+    std::optional<AppClock::time_point> recordings_scanned_at;
+    std::map<std::filesystem::path, std::string> summary_titles;
+
+    // Look.
+    std::optional<Texture> logo_texture;
+    SocialTextures social_icons; // light and dark
 
 private:
-    explicit App(const CreationContext& context);
-
-    RepaintHandle repaint_;
-    RecorderHandle recorder_; // the one recording worker, for the whole run
-    std::chrono::milliseconds repaint_delay_{2000};
+    App(const CreationContext& context, AppServices services);
 };
+
+// The stored words of the quality and video-conference choices, by index.
+std::string_view quality_word_at(uint8_t index);
+uint8_t quality_index_of(std::string_view stored);   // "haute" 2, "economique" 0, anything else 1
+uint8_t visio_index_of(std::string_view stored);     // position among the eight words, 0 otherwise
+// Config.ui_scale clamped to 0.8 … 1.4.
+float interface_zoom(float ui_scale);
+// HH:MM:SS, hours unbounded.
+std::string clock_text(std::chrono::seconds elapsed);

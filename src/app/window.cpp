@@ -1,6 +1,7 @@
 #include "app/window.h"
 
 #include "app/app.h"
+#include "app/frame.h"
 #include "app/ui.h"
 #include "theme/fonts.h"
 #include "theme/theme.h"
@@ -9,6 +10,10 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
 
 
 namespace {
@@ -102,7 +107,18 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     CreationContext context{RepaintHandle(repaint_target), &ui};
     std::unique_ptr<App> app = create(context);
 
-    while (!glfwWindowShouldClose(window)) {
+    // A close request goes to the application, which may refuse it (a
+    // recording needs an answer first).
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* closing) {
+        glfwSetWindowShouldClose(closing, GLFW_FALSE);
+        *static_cast<bool*>(glfwGetWindowUserPointer(closing)) = true;
+    });
+    bool close_requested = false;
+    glfwSetWindowUserPointer(window, &close_requested);
+
+    std::string shown_title = options.title;
+    int settle_frames = 0;
+    for (;;) {
         const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
         if (pixels_per_point != ui.fonts.pixels_per_point())
             rebuild_fonts(ui, io, pixels_per_point, true);
@@ -111,7 +127,9 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         scale_io_to_points(io, ui.pixels_per_point); // the interface is laid out in points
         ImGui::NewFrame();
         begin_ui_frame(ui);
-        app->update();
+        FrameIo frame;
+        frame.close_requested = std::exchange(close_requested, false);
+        app->update(frame);
         ImGui::Render();
 
         int width = 0;
@@ -124,12 +142,28 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
 
+        if (frame.title != shown_title) {
+            glfwSetWindowTitle(window, frame.title.c_str());
+            shown_title = frame.title;
+        }
+        if ((frame.close_requested && !frame.cancel_close) || frame.close_now)
+            break;
+
         // Asleep until input, a worker's repaint request or the delay the
-        // application asked for.
-        std::chrono::milliseconds delay = app->repaint_delay();
+        // application asked for. ImGui settles hover, popups and newly
+        // opened windows one frame after the input that caused them, so an
+        // input is followed by a couple of frames at once.
+        std::chrono::milliseconds delay = frame.repaint_after.value_or(std::chrono::milliseconds(2000));
         if (ui.repaint_within && *ui.repaint_within < delay)
             delay = *ui.repaint_within;
+        if (settle_frames > 0) {
+            --settle_frames;
+            delay = std::chrono::milliseconds(0);
+        }
+        const auto before = std::chrono::steady_clock::now();
         glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
+        if (std::chrono::steady_clock::now() - before < delay)
+            settle_frames = 2;
     }
 
     // The exit work may wait for a recording to stop; the window goes away

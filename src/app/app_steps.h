@@ -1,0 +1,21 @@
+// The pieces of the per-frame update, each in its own file, in the order
+// App::update runs them. Interface thread, inside a frame.
+#pragma once
+
+#include "app/app.h"
+
+void drain_obs_install(App& app);              // step 1
+void poll_analysis_job(App& app);              // step 2
+void start_pending_summary(App& app);          // step 3
+void poll_summary_job(App& app);               // step 4
+void run_update_steps(App& app, FrameIo& frame); // step 5
+void handle_recorder_events(App& app, FrameIo& frame); // step 6
+void run_zoom_detection(App& app);             // step 7
+void update_hotkeys(App& app);                 // step 10
+
+// The panels' contents.
+void top_bar(App& app);       // the top row: logo, page tabs, update button
+void recording_bar(App& app); // the bottom row while a recording runs
+void show_page(App& app);     // the central panel: the current page
+
+void show_update_window(App& app, FrameIo& frame); // step 14
