@@ -9,13 +9,34 @@ void WidgetProbe::note_last_item(std::string_view label)
     items.push_back(ProbedItem{std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
-const ProbedItem* WidgetProbe::find(std::string_view label) const
+void WidgetProbe::note_last_text(std::string_view text)
 {
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!enabled)
+        return;
+    texts.push_back(ProbedItem{std::string(text), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+}
+
+namespace {
+
+const ProbedItem* last_with_label(const std::vector<ProbedItem>& list, std::string_view label)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->label == label)
             return &*it;
     }
     return nullptr;
+}
+
+} // namespace
+
+const ProbedItem* WidgetProbe::find(std::string_view label) const
+{
+    return last_with_label(items, label);
+}
+
+const ProbedItem* WidgetProbe::find_text(std::string_view text) const
+{
+    return last_with_label(texts, text);
 }
 
 Ui::Ui(TextureUpload upload_texture) : images(upload_texture), upload(std::move(upload_texture)), open_url(::open_url)
@@ -31,5 +52,6 @@ void Ui::request_repaint_within(std::chrono::milliseconds delay)
 void begin_ui_frame(Ui& ui)
 {
     ui.probe.items.clear();
+    ui.probe.texts.clear();
     ui.repaint_within.reset();
 }

@@ -140,6 +140,8 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         glClearColor(clear.x, clear.y, clear.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (options.after_frame)
+            options.after_frame(*app, frame);
         glfwSwapBuffers(window);
 
         if (frame.title != shown_title) {

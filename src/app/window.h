@@ -21,6 +21,7 @@
 #include <string>
 
 class App;
+struct FrameIo;
 
 struct WindowOptions {
     std::string title = "Morvela";
@@ -29,6 +30,12 @@ struct WindowOptions {
     int min_inner_width_px = 640;
     int min_inner_height_px = 480;
     std::optional<RgbaImage> icon; // no icon when absent
+    // Test hook, never set by the program: called after each frame is drawn
+    // and before it is shown, with the application and what the frame said.
+    // The frame's pixels are still in the back buffer (glReadPixels reads
+    // them); the hook may change the app for the next frame, ask for it soon
+    // (request_repaint_after) or close the window (close_now).
+    std::function<void(App&, FrameIo&)> after_frame;
 };
 
 struct Ui;

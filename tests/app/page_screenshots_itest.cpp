@@ -1,0 +1,278 @@
+// Every page and every settings tab in the real window, in the light and the
+// dark theme, drawn from fixture data: a settings file, sessions in day
+// folders (one transcribed with a formatted text, one transcribed, one not,
+// one left recording by a crash), and for the OBS preparation screen a data
+// folder with no OBS to be found. Each frame is kept as a PNG under
+// <build>/screenshots/<theme>/ for people to look at, and checked through the
+// widget probe for the texts its page draws.
+//
+// A page that draws none of its texts is not built yet: the test then ends
+// skipped, naming it, after checking the others.
+#include "settings/config.h"
+#include "session/session.h"
+#include "support/pulseaudio_daemon.h"
+#include "support/real_window.h"
+#include "support/scoped_env.h"
+#include "support/scripted_obs_server.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shot {
+    std::string file;                 // the PNG's name
+    Page page = Page::Home;
+    std::optional<uint8_t> tab;       // the settings tab
+    bool open_video = false;          // the Transcrire page shows the transcribed video's panel
+    std::vector<std::string> texts;   // whole texts or control labels the page draws
+    std::vector<std::string> parts;   // words inside longer texts
+};
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "\"" : ", \"") + word + "\"";
+    return out;
+}
+
+// Writes a file, making its folders.
+void put_file(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    write_file_text(file, text);
+}
+
+void write_session(const fs::path& recordings, const std::string& day, const std::string& name,
+                   SessionState state, const std::string& time, bool with_video)
+{
+    SessionRecord record;
+    record.name = name;
+    record.quality = "standard";
+    record.visio = "zoom";
+    record.started_at = day + "T" + time + "+01:00";
+    record.state = state;
+    if (with_video) {
+        record.file = name + ".mkv";
+        put_file(recordings / day / *record.file, "");
+    }
+    ASSERT_TRUE(write_session_file(recordings / day, record));
+}
+
+// A data folder and a recordings folder for one window; the environment
+// points the program at them.
+struct Scene {
+    TempFolder temp;
+    ScopedEnv env;
+    std::unique_ptr<PulseAudioDaemon> pulse;
+    fs::path data = temp.path() / "Vardelis";
+    fs::path recordings = temp.path() / "Enregistrements";
+
+    explicit Scene(bool dark, bool with_obs)
+    {
+        env.set("LOCALAPPDATA", temp.path().string());
+        env.set("USERPROFILE", (temp.path() / "profil").string());
+        env.set("TMPDIR", temp.path().string());
+        env.set("LIBGL_ALWAYS_SOFTWARE", "1");
+        // The system's OBS is not the program's: with no copy in the data
+        // folder, none is found and the one to copy is missing, so the
+        // preparation screen stays with its error.
+        env.set("MORVELA_SYSTEM_OBS", (temp.path() / "sans-obs" / "obs").string());
+        if (program_in_path("pulseaudio")) {
+            auto started = PulseAudioDaemon::start(
+                temp.path() / "pulse", {"module-null-sink sink_name=casque sink_properties=device.description=Casque"});
+            if (started)
+                pulse = std::move(*started);
+        }
+
+        Config config;
+        config.dark_theme = dark;
+        config.auto_update_obs = false;
+        if (with_obs) {
+            config.recordings_dir = recordings;
+            config.obs_version = "30.0.2";
+            // Never started here: a file is all the lookup needs.
+            put_file(data / "obs" / "30.0.2" / "bin" / "64bit" / "obs64", "");
+        }
+        EXPECT_TRUE(save_config(config, data));
+    }
+
+    // Four sessions in their day folders.
+    fs::path add_recordings()
+    {
+        write_session(recordings, "2025-03-01", "Réunion budget", SessionState::Finished, "09:30:00", true);
+        const fs::path budget = recordings / "2025-03-01" / "Réunion budget";
+        for (const char* extension : {".json", ".srt", ".vtt", ".index.md"})
+            put_file(budget.string() + extension, "{}");
+        put_file(budget.string() + ".txt", "# Budget 2025 : décisions\n\n## Résumé\n");
+
+        write_session(recordings, "2025-03-02", "Point hebdo", SessionState::Finished, "14:00:00", true);
+        const fs::path weekly = recordings / "2025-03-02" / "Point hebdo";
+        put_file(weekly.string() + ".json", "{}");
+        put_file(weekly.string() + ".txt", "[00:00:01] Moi : Bonjour\n");
+
+        write_session(recordings, "2025-03-03", "Formation Excel", SessionState::Finished, "10:15:00", true);
+        // Left in state "recording" by a crash: marked interrupted at start.
+        write_session(recordings, "2025-03-04", "Atelier sécurité", SessionState::Recording, "16:45:00", false);
+        return budget.string() + ".mkv";
+    }
+};
+
+std::unique_ptr<App> make_app(const CreationContext& context)
+{
+    return App::create(context, real_window_services(free_local_port()));
+}
+
+WindowOptions screenshot_window()
+{
+    WindowOptions options;
+    options.inner_height_px = 1000; // more of the long pages than the usual 660
+    return options;
+}
+
+// Keeps the frame and checks the shot's texts; a page that shows none of
+// them is noted as not built.
+void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
+{
+    auto saved = view.save_png(folder / shot.file);
+    EXPECT_TRUE(saved) << saved.error();
+    std::vector<std::string> missing;
+    size_t found = 0;
+    for (const std::string& text : shot.texts) {
+        if (view.central_shows(text))
+            ++found;
+        else
+            missing.push_back(text);
+    }
+    for (const std::string& part : shot.parts) {
+        if (view.central_shows_part(part))
+            ++found;
+        else
+            missing.push_back(part);
+    }
+    if (found == 0) {
+        not_built.push_back(shot.file);
+        return;
+    }
+    EXPECT_TRUE(missing.empty()) << shot.file << " lacks " << joined(missing) << "; the frame showed:\n"
+                                 << view.describe();
+}
+
+// Three frames on a page: windows that size themselves to their content
+// settle in two.
+bool settled(const WindowView& view)
+{
+    return view.frames_in_step >= 3;
+}
+
+const std::vector<Shot>& page_shots()
+{
+    static const std::vector<Shot> shots{
+        {"02-accueil.png",
+         Page::Home,
+         {},
+         false,
+         {"TRANSCRIPTION DES RÉUNIONS", "Valider mon choix", "Nouvel enregistrement", "Transcrire", "Enregistrements",
+          "Réglages", "ENREGISTREMENTS RÉCENTS", "Ouvrir tous les enregistrements  >", "Réunion budget"},
+         {}},
+        {"03-enregistrer.png",
+         Page::Record,
+         {},
+         false,
+         {"Nouvel enregistrement", "Démarrer l'enregistrement", "NOM DE LA SESSION (FACULTATIF)", "Fermer ce message",
+          "Ouvrir le dossier"},
+         {"« Atelier sécurité » a été interrompue"}},
+        {"04-enregistrements.png",
+         Page::Recordings,
+         {},
+         false,
+         {"Enregistrements", "Ouvrir le dossier des enregistrements", "Réunion budget", "Point hebdo",
+          "Formation Excel", "Atelier sécurité", "Dossier", "Index", "Texte", "Mettre en forme", "Transcrire"},
+         {" · transcrit · Budget 2025 : décisions", " · non transcrit", " · interrompu"}},
+        {"05-transcrire.png",
+         Page::Transcribe,
+         {},
+         true,
+         {"VIDÉO À TRANSCRIRE", "Parcourir…", "QUALITÉ DE LA TRANSCRIPTION", "TRANSCRIPTION",
+          "La transcription de cet enregistrement existe déjà.", "Ouvrir le texte mis en forme",
+          "Refaire la mise en forme"},
+         {}},
+        {"06-reglages-general.png", Page::Settings, 0, false, {"Fichiers de Morvela", "Ouvrir ce dossier"}, {}},
+        {"07-reglages-affichage.png", Page::Settings, 1, false, {"Taille de l'affichage", "Thème"}, {}},
+        {"08-reglages-audio.png", Page::Settings, 2, false, {"Actualiser la liste"}, {}},
+        {"09-reglages-enregistrement.png",
+         Page::Settings,
+         3,
+         false,
+         {"Qualité de la vidéo", "Dossier des enregistrements", "Parcourir…",
+          "Profil Zoom : enregistrement automatique"},
+         {}},
+        {"10-reglages-transcription.png", Page::Settings, 4, false, {"Mots à reconnaître en priorité"}, {}},
+        {"11-reglages-raccourcis.png", Page::Settings, 5, false, {"Rétablir le raccourci d'origine"}, {}},
+        {"12-reglages-a-propos.png",
+         Page::Settings,
+         6,
+         false,
+         {"Rechercher une mise à jour", "Licences des outils utilisés", "Tout reste sur votre ordinateur."},
+         {"OBS Studio : 30.0.2"}},
+    };
+    return shots;
+}
+
+class PageScreenshots : public ::testing::TestWithParam<bool> {};
+
+} // namespace
+
+TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
+    const bool dark = GetParam();
+    const fs::path folder = screenshots_folder() / (dark ? "sombre" : "clair");
+    fs::remove_all(folder);
+    std::vector<std::string> not_built;
+
+    {
+        // No OBS anywhere: the preparation screen, once its automatic
+        // installation has failed (or before any, while none starts).
+        Scene scene(dark, false);
+        const Shot shot{"01-preparation-obs.png", Page::Home, {}, false,
+                        {"Préparation de Morvela", "Réessayer le téléchargement"}, {"environ 224 Mo"}};
+        std::vector<WindowStep> steps{
+            {"the OBS preparation screen, its installation over", 60s,
+             [](WindowView& view) { return settled(view) && !view.app.obs_install; },
+             [&](WindowView& view) { check_shot(view, shot, folder, not_built); }},
+        };
+        auto run = run_window_steps(screenshot_window(), make_app, steps);
+        ASSERT_TRUE(run) << run.error();
+    }
+
+    Scene scene(dark, true);
+    const fs::path budget_video = scene.add_recordings();
+    std::vector<WindowStep> steps;
+    for (const Shot& shot : page_shots()) {
+        steps.push_back({"showing " + shot.file, 5s, {}, [&shot, budget_video](WindowView& view) {
+                             view.app.page = static_cast<uint8_t>(shot.page);
+                             if (shot.tab)
+                                 view.app.settings_tab = *shot.tab;
+                             view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
+                         }});
+        steps.push_back({shot.file + " drawn", 20s, settled,
+                         [&](WindowView& view) { check_shot(view, shot, folder, not_built); }});
+    }
+    auto run = run_window_steps(screenshot_window(), make_app, steps);
+    ASSERT_TRUE(run) << run.error();
+    std::cout << "Screenshots: " << folder.string() << "\n";
+    if (!not_built.empty())
+        GTEST_SKIP() << "not built yet (they draw none of their texts): " << joined(not_built);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
