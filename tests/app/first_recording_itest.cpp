@@ -30,6 +30,12 @@ bool click_if_shown(WindowView& view, std::string_view label)
     return view.shows(label) && view.click(label);
 }
 
+// Ready when the control stands still.
+std::function<bool(WindowView&)> steady(std::string label)
+{
+    return [label](WindowView& view) { return view.steady(label); };
+}
+
 } // namespace
 
 TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
@@ -109,7 +115,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_EQ(obs_copy.string().rfind((data / "obs").string(), 0), 0u) << obs_copy;
              EXPECT_TRUE(fs::is_regular_file(obs_copy));
          }},
-        {"the first page", 10s, [](WindowView& view) { return view.frames_in_step >= 3; },
+        {"the first page", 10s, [](WindowView& view) { return view.settled(); },
          [](WindowView& view) {
              // The home page's tile, or the top bar's tab.
              if (!(view.central_shows("Nouvel enregistrement") && view.click("Nouvel enregistrement")) &&
@@ -119,7 +125,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
         {"the record page", 10s,
          [&](WindowView& view) {
              skip_when(view, !view.central_shows("Démarrer l'enregistrement"), "the record page");
-             return view.central_shows("Démarrer l'enregistrement");
+             return view.central_shows("Démarrer l'enregistrement") && view.steady("Démarrer l'enregistrement");
          },
          [](WindowView& view) { view.click("Démarrer l'enregistrement"); }},
         {"the recording panel", 120s,
@@ -131,15 +137,15 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
         {"three seconds recorded", 60s,
          [](WindowView& view) {
              const auto* running = view.app.rec_state.get<RecState::Running>();
-             return running && running->status.elapsed >= 3s && view.shows("Arrêter");
+             return running && running->status.elapsed >= 3s && view.steady("Arrêter");
          },
          [](WindowView& view) { view.click("Arrêter"); }},
-        {"the end-of-session question", 10s, [](WindowView& view) { return view.shows("Oui, terminer"); },
+        {"the end-of-session question", 10s, steady("Oui, terminer"),
          [](WindowView& view) { view.click("Oui, terminer"); }},
         {"the finished card and its transcription panel", 120s,
          [](WindowView& view) {
              return (view.central_shows("Enregistrement terminé") &&
-                     view.central_shows("Transcrire cet enregistrement")) ||
+                     view.steady("Transcrire cet enregistrement")) ||
                     view.app.banner;
          },
          [&](WindowView& view) {

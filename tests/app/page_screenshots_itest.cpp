@@ -165,13 +165,6 @@ void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std:
                                  << view.describe();
 }
 
-// Three frames on a page: windows that size themselves to their content
-// settle in two.
-bool settled(const WindowView& view)
-{
-    return view.frames_in_step >= 3;
-}
-
 const std::vector<Shot>& page_shots()
 {
     static const std::vector<Shot> shots{
@@ -247,7 +240,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                         {"Préparation de Morvela", "Réessayer le téléchargement"}, {"environ 224 Mo"}};
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
-             [](WindowView& view) { return settled(view) && !view.app.obs_install; },
+             [](WindowView& view) { return view.settled() && !view.app.obs_install; },
              [&](WindowView& view) { check_shot(view, shot, folder, not_built); }},
         };
         auto run = run_window_steps(screenshot_window(), make_app, steps);
@@ -264,7 +257,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                                  view.app.settings_tab = *shot.tab;
                              view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
                          }});
-        steps.push_back({shot.file + " drawn", 20s, settled,
+        steps.push_back({shot.file + " drawn", 20s, [](WindowView& view) { return view.settled(); },
                          [&](WindowView& view) { check_shot(view, shot, folder, not_built); }});
     }
     auto run = run_window_steps(screenshot_window(), make_app, steps);

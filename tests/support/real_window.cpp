@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -80,6 +81,34 @@ std::vector<std::string> WindowView::central_labels() const
     return labels;
 }
 
+namespace {
+
+bool same_place(const ProbedItem& a, const ProbedItem& b)
+{
+    return a.label == b.label && a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x &&
+           a.max.y == b.max.y;
+}
+
+bool same_places(const std::vector<ProbedItem>& a, const std::vector<ProbedItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_place);
+}
+
+} // namespace
+
+bool WindowView::steady(std::string_view label) const
+{
+    const ProbedItem* now = probe().find(label);
+    const ProbedItem* before = previous_.find(label);
+    return now && before && same_place(*now, *before);
+}
+
+bool WindowView::settled() const
+{
+    return frames_in_step >= 2 && same_places(probe().items, previous_.items) &&
+           same_places(probe().texts, previous_.texts);
+}
+
 std::string WindowView::describe() const
 {
     std::string out = "title \"" + frame.title + "\"\n";
@@ -134,24 +163,19 @@ std::expected<void, std::string> run_window_steps(WindowOptions options, const A
                                                   std::vector<WindowStep> steps)
 {
     std::vector<Child> clicks;
+    WidgetProbe previous; // what the frame before drew
     size_t current = 0;
     int frames_in_step = 0;
     auto step_began = std::chrono::steady_clock::now();
     std::optional<std::string> failure;
 
-    options.after_frame = [&](App& app, FrameIo& frame) {
-        std::erase_if(clicks, [](Child& child) { return child.try_wait().has_value(); });
-        if (!app.ui->probe.enabled) {
-            app.ui->probe.enabled = true; // the next frame is the first one probed
-            frame.request_repaint_after(0ms);
-            return;
-        }
+    auto run_steps = [&](App& app, FrameIo& frame) {
         while (current < steps.size()) {
             WindowStep& step = steps[current];
             if (frames_in_step == 0)
                 step_began = std::chrono::steady_clock::now();
             ++frames_in_step;
-            WindowView view(app, frame, clicks, frames_in_step);
+            WindowView view(app, frame, clicks, previous, frames_in_step);
             if (step.ready && !step.ready(view)) {
                 if (std::chrono::steady_clock::now() - step_began > step.limit) {
                     failure = "timed out waiting for " + step.what + "; the last frame showed:\n" + view.describe();
@@ -173,6 +197,16 @@ std::expected<void, std::string> run_window_steps(WindowOptions options, const A
             }
         }
         frame.close_now = true;
+    };
+    options.after_frame = [&](App& app, FrameIo& frame) {
+        std::erase_if(clicks, [](Child& child) { return child.try_wait().has_value(); });
+        if (!app.ui->probe.enabled) {
+            app.ui->probe.enabled = true; // the next frame is the first one probed
+            frame.request_repaint_after(0ms);
+            return;
+        }
+        run_steps(app, frame);
+        previous = app.ui->probe;
     };
 
     auto run = run_window("Morvela", options, create);

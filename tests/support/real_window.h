@@ -35,8 +35,8 @@
 // What a step sees of the frame just drawn, and what it may do.
 class WindowView {
 public:
-    WindowView(App& app, FrameIo& frame, std::vector<Child>& clicks, int frames_in_step)
-        : app(app), frame(frame), frames_in_step(frames_in_step), clicks_(clicks)
+    WindowView(App& app, FrameIo& frame, std::vector<Child>& clicks, const WidgetProbe& previous, int frames_in_step)
+        : app(app), frame(frame), frames_in_step(frames_in_step), clicks_(clicks), previous_(previous)
     {
     }
 
@@ -53,6 +53,13 @@ public:
     bool central_shows_part(std::string_view words) const;
     // Every control and text label drawn in the central panel, in drawing order.
     std::vector<std::string> central_labels() const;
+    // The control is drawn where it was in the frame before: windows that
+    // size and centre themselves take a frame or two to settle, and a click
+    // must not land where the control has just left.
+    bool steady(std::string_view label) const;
+    // Every control and text of the step's second frame or later is drawn
+    // as in the frame before: the page has settled.
+    bool settled() const;
     // Every label of the frame, one a line, for failure messages.
     std::string describe() const;
 
@@ -64,10 +71,12 @@ public:
     // Moves the X pointer to the middle of the control last drawn under the
     // label and clicks it (xdotool, not waited for: the click arrives as
     // real input in a later frame). False when no control has the label.
+    // Wait for steady() first.
     bool click(std::string_view label);
 
 private:
     std::vector<Child>& clicks_;
+    const WidgetProbe& previous_;
 };
 
 struct WindowStep {
