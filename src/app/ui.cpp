@@ -9,34 +9,28 @@ void WidgetProbe::note_last_item(std::string_view label)
     items.push_back(ProbedItem{std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
-void WidgetProbe::note_last_text(std::string_view text)
+const ProbedItem* WidgetProbe::find(std::string_view label) const
 {
-    if (!enabled)
-        return;
-    texts.push_back(ProbedItem{std::string(text), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-}
-
-namespace {
-
-const ProbedItem* last_with_label(const std::vector<ProbedItem>& list, std::string_view label)
-{
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->label == label)
             return &*it;
     }
     return nullptr;
 }
 
-} // namespace
-
-const ProbedItem* WidgetProbe::find(std::string_view label) const
+void WidgetProbe::note_text(std::string_view text)
 {
-    return last_with_label(items, label);
+    if (enabled)
+        texts.emplace_back(text);
 }
 
-const ProbedItem* WidgetProbe::find_text(std::string_view text) const
+bool WidgetProbe::shows_text(std::string_view text) const
 {
-    return last_with_label(texts, text);
+    for (const std::string& shown : texts) {
+        if (shown == text)
+            return true;
+    }
+    return false;
 }
 
 Ui::Ui(TextureUpload upload_texture) : images(upload_texture), upload(std::move(upload_texture)), open_url(::open_url)

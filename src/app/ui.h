@@ -34,16 +34,16 @@ struct ProbedItem {
 struct WidgetProbe {
     bool enabled = false;         // off in the program: nothing is recorded
     std::vector<ProbedItem> items; // this frame's controls, in drawing order
-    std::vector<ProbedItem> texts; // this frame's plain texts (text_at), in drawing order
 
     // Records ImGui's last item under the label.
     void note_last_item(std::string_view label);
-    // Records ImGui's last item as a plain text; controls are not searched for it.
-    void note_last_text(std::string_view text);
     // The last control drawn under the label in the frame, or nothing.
     const ProbedItem* find(std::string_view label) const;
-    // The last plain text drawn with exactly these words, or nothing.
-    const ProbedItem* find_text(std::string_view text) const;
+
+    std::vector<std::string> texts; // this frame's plain texts, in drawing order
+    void note_text(std::string_view text);
+    // Whether a plain text drawn in the frame equals the text.
+    bool shows_text(std::string_view text) const;
 };
 
 struct Ui {

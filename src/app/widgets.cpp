@@ -163,10 +163,10 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ui.probe.note_last_text(text);
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
+    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)

@@ -99,7 +99,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
     std::vector<WindowStep> steps{
         {"the OBS preparation screen", 10s,
          [&](WindowView& view) {
-             skip_when(view, view.central_labels().empty(), "the OBS preparation screen");
+             skip_when(view, view.central_controls().empty(), "the OBS preparation screen");
              return view.central_shows("Préparation de Morvela") || view.app.obs_path.has_value();
          },
          {}},
@@ -170,7 +170,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
          }},
         {"the recording in the list, transcribed", 15s,
          [&](WindowView& view) {
-             skip_when(view, view.central_labels().empty(), "the recordings list");
+             skip_when(view, view.central_controls().empty(), "the recordings list");
              return view.central_shows_part(" · transcrit") && view.central_shows("Index") &&
                     view.central_shows_part(video.stem().string());
          },

@@ -3,7 +3,7 @@
 // folders (one transcribed with a formatted text, one transcribed, one not,
 // one left recording by a crash), and for the OBS preparation screen a data
 // folder with no OBS to be found. Each frame is kept as a PNG under
-// <build>/screenshots/<theme>/ for people to look at, and checked through the
+// <build>/test-artifacts/pages/<theme>/ for people to look at, and checked through the
 // widget probe for the texts its page draws.
 //
 // A page that draws none of its texts is not built yet: the test then ends

@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The central panel's top edge, in points: what lies below it is the page
-// (and, while a recording runs, the bottom bar and the dialogs over it).
+// The central panel's top edge, in points: the controls below it are the
+// page's (and, while a recording runs, the bottom bar's and the dialogs').
 std::optional<float> central_top()
 {
     const ImGuiWindow* central = ImGui::FindWindowByName("##central");
@@ -34,13 +34,6 @@ bool in_central(const ProbedItem& item)
     return top && item.min.y >= *top;
 }
 
-void describe_list(std::string& out, const char* kind, const std::vector<ProbedItem>& list)
-{
-    for (const ProbedItem& item : list)
-        out += std::string("  ") + kind + " \"" + item.label + "\" at " + std::to_string(std::lround(item.min.x)) +
-               "," + std::to_string(std::lround(item.min.y)) + "\n";
-}
-
 } // namespace
 
 const WidgetProbe& WindowView::probe() const
@@ -50,34 +43,34 @@ const WidgetProbe& WindowView::probe() const
 
 bool WindowView::shows(std::string_view label) const
 {
-    return probe().find(label) || probe().find_text(label);
+    return probe().find(label) || probe().shows_text(label);
 }
 
 bool WindowView::central_shows(std::string_view label) const
 {
-    for (const auto* list : {&probe().items, &probe().texts})
-        for (const ProbedItem& item : *list)
-            if (item.label == label && in_central(item))
-                return true;
-    return false;
+    for (const ProbedItem& item : probe().items)
+        if (item.label == label && in_central(item))
+            return true;
+    return probe().shows_text(label);
 }
 
 bool WindowView::central_shows_part(std::string_view words) const
 {
-    for (const auto* list : {&probe().items, &probe().texts})
-        for (const ProbedItem& item : *list)
-            if (item.label.find(words) != std::string::npos && in_central(item))
-                return true;
+    for (const ProbedItem& item : probe().items)
+        if (item.label.find(words) != std::string::npos && in_central(item))
+            return true;
+    for (const std::string& text : probe().texts)
+        if (text.find(words) != std::string::npos)
+            return true;
     return false;
 }
 
-std::vector<std::string> WindowView::central_labels() const
+std::vector<std::string> WindowView::central_controls() const
 {
     std::vector<std::string> labels;
-    for (const auto* list : {&probe().items, &probe().texts})
-        for (const ProbedItem& item : *list)
-            if (in_central(item))
-                labels.push_back(item.label);
+    for (const ProbedItem& item : probe().items)
+        if (in_central(item))
+            labels.push_back(item.label);
     return labels;
 }
 
@@ -87,11 +80,6 @@ bool same_place(const ProbedItem& a, const ProbedItem& b)
 {
     return a.label == b.label && a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x &&
            a.max.y == b.max.y;
-}
-
-bool same_places(const std::vector<ProbedItem>& a, const std::vector<ProbedItem>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_place);
 }
 
 } // namespace
@@ -105,15 +93,19 @@ bool WindowView::steady(std::string_view label) const
 
 bool WindowView::settled() const
 {
-    return frames_in_step >= 2 && same_places(probe().items, previous_.items) &&
-           same_places(probe().texts, previous_.texts);
+    const WidgetProbe& now = probe();
+    return frames_in_step >= 2 && now.texts == previous_.texts &&
+           std::equal(now.items.begin(), now.items.end(), previous_.items.begin(), previous_.items.end(), same_place);
 }
 
 std::string WindowView::describe() const
 {
     std::string out = "title \"" + frame.title + "\"\n";
-    describe_list(out, "control", probe().items);
-    describe_list(out, "text", probe().texts);
+    for (const ProbedItem& item : probe().items)
+        out += "  control \"" + item.label + "\" at " + std::to_string(std::lround(item.min.x)) + "," +
+               std::to_string(std::lround(item.min.y)) + "\n";
+    for (const std::string& text : probe().texts)
+        out += "  text \"" + text + "\"\n";
     return out;
 }
 
@@ -233,7 +225,7 @@ AppServices real_window_services(uint16_t obs_port)
 
 fs::path screenshots_folder()
 {
-    return fs::path(MORVELA_BINARY).parent_path() / "screenshots";
+    return fs::path(MORVELA_BINARY).parent_path() / "test-artifacts" / "pages";
 }
 
 std::expected<void, std::string> write_png(const RgbaImage& image, const fs::path& file)

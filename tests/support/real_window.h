@@ -10,7 +10,8 @@
 //       {"the settings", 10s, [](WindowView& v) { return v.central_shows("Général"); },
 //        [](WindowView& v) { v.save_png(folder / "settings.png"); }},
 //   };
-//   auto run = run_window_steps(options, [&](const CreationContext& c) { return App::create(c, services); }, steps);
+//   auto run = run_window_steps(options, [&](const CreationContext& c) { return App::create(c, services); },
+//                               steps);
 //   ASSERT_TRUE(run) << run.error();      // names the step that timed out, with what the frame showed
 //
 // Conditions and actions run on the test's thread (the window's own), once
@@ -47,12 +48,13 @@ public:
     const WidgetProbe& probe() const;
     // A control or a plain text with exactly these words, anywhere in the frame.
     bool shows(std::string_view label) const;
-    // The same, only inside the central panel (the page, not the top bar).
+    // The same, with controls only inside the central panel (the page, not
+    // the top bar's tabs); plain texts are not placed by the probe.
     bool central_shows(std::string_view label) const;
-    // Whether a control or text of the central panel contains these words.
+    // Whether such a control or text contains these words.
     bool central_shows_part(std::string_view words) const;
-    // Every control and text label drawn in the central panel, in drawing order.
-    std::vector<std::string> central_labels() const;
+    // The labels of the central panel's controls, in drawing order.
+    std::vector<std::string> central_controls() const;
     // The control is drawn where it was in the frame before: windows that
     // size and centre themselves take a frame or two to settle, and a click
     // must not land where the control has just left.
@@ -98,7 +100,7 @@ struct WindowStep {
 // drives OBS on the given port.
 AppServices real_window_services(uint16_t obs_port);
 
-// Where the real tests keep their screenshots: <build>/screenshots.
+// Where the real tests keep the pages' pictures: <build>/test-artifacts/pages.
 std::filesystem::path screenshots_folder();
 
 // Writes RGBA pixels as a PNG file.
