@@ -127,21 +127,18 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              skip_when(view, !view.central_shows("Démarrer l'enregistrement"), "the record page");
              return view.central_shows("Démarrer l'enregistrement") && view.steady("Démarrer l'enregistrement");
          },
-         [](WindowView& view) { view.click("Démarrer l'enregistrement"); }},
+         [](WindowView& view) { EXPECT_TRUE(view.click("Démarrer l'enregistrement")); }},
         {"the recording panel", 120s,
-         [](WindowView& view) {
-             EXPECT_FALSE(view.app.banner) << *view.app.banner;
-             return view.central_shows("ENREGISTREMENT EN COURS") || view.app.banner;
-         },
-         {}},
+         [](WindowView& view) { return view.central_shows("ENREGISTREMENT EN COURS") || view.app.banner; },
+         [](WindowView& view) { EXPECT_FALSE(view.app.banner) << *view.app.banner; }},
         {"three seconds recorded", 60s,
          [](WindowView& view) {
              const auto* running = view.app.rec_state.get<RecState::Running>();
              return running && running->status.elapsed >= 3s && view.steady("Arrêter");
          },
-         [](WindowView& view) { view.click("Arrêter"); }},
+         [](WindowView& view) { EXPECT_TRUE(view.click("Arrêter")); }},
         {"the end-of-session question", 10s, steady("Oui, terminer"),
-         [](WindowView& view) { view.click("Oui, terminer"); }},
+         [](WindowView& view) { EXPECT_TRUE(view.click("Oui, terminer")); }},
         {"the finished card and its transcription panel", 120s,
          [](WindowView& view) {
              return (view.central_shows("Enregistrement terminé") &&
@@ -155,7 +152,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_TRUE(fs::is_regular_file(video)) << video;
              EXPECT_EQ(video.parent_path().parent_path(), recordings);
              EXPECT_TRUE(view.central_shows(video.string())) << view.describe();
-             view.click("Transcrire cet enregistrement");
+             EXPECT_TRUE(view.click("Transcrire cet enregistrement"));
          }},
         {"the transcription's result", 180s,
          [](WindowView& view) {

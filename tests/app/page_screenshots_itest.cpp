@@ -6,8 +6,8 @@
 // <build>/test-artifacts/pages/<theme>/ for people to look at, and checked through the
 // widget probe for the texts its page draws.
 //
-// A page that draws none of its texts is not built yet: the test then ends
-// skipped, naming it, after checking the others.
+// A page, or a part of one, that draws none of its texts is not built yet:
+// the test then ends skipped, naming it, after checking the others.
 #include "settings/config.h"
 #include "session/session.h"
 #include "support/pulseaudio_daemon.h"
@@ -26,13 +26,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What one part of a page draws; the parts come from separate pieces of
+// the program (a page and the list it embeds, a tab and the card another
+// piece provides).
+struct Part {
+    std::vector<std::string> texts; // whole texts or control labels
+    std::vector<std::string> words; // words inside longer texts
+};
+
 struct Shot {
-    std::string file;                 // the PNG's name
+    std::string file;           // the PNG's name
     Page page = Page::Home;
-    std::optional<uint8_t> tab;       // the settings tab
-    bool open_video = false;          // the Transcrire page shows the transcribed video's panel
-    std::vector<std::string> texts;   // whole texts or control labels the page draws
-    std::vector<std::string> parts;   // words inside longer texts
+    std::optional<uint8_t> tab; // the settings tab
+    bool open_video = false;    // the Transcrire page shows the transcribed video's panel
+    std::vector<Part> parts;
 };
 
 std::string joined(const std::vector<std::string>& words)
@@ -137,86 +144,104 @@ WindowOptions screenshot_window()
     return options;
 }
 
-// Keeps the frame and checks the shot's texts; a page that shows none of
-// them is noted as not built.
+// Keeps the frame and checks each part of the shot: a part that shows none
+// of its texts is noted as not built; one that shows some shows them all.
 void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
 {
     auto saved = view.save_png(folder / shot.file);
     EXPECT_TRUE(saved) << saved.error();
-    std::vector<std::string> missing;
-    size_t found = 0;
-    for (const std::string& text : shot.texts) {
-        if (view.central_shows(text))
-            ++found;
-        else
-            missing.push_back(text);
+    for (size_t index = 0; index < shot.parts.size(); ++index) {
+        const Part& part = shot.parts[index];
+        std::vector<std::string> missing;
+        for (const std::string& text : part.texts) {
+            if (!view.central_shows(text))
+                missing.push_back(text);
+        }
+        for (const std::string& words : part.words) {
+            if (!view.central_shows_part(words))
+                missing.push_back(words);
+        }
+        if (missing.size() == part.texts.size() + part.words.size()) {
+            not_built.push_back(shot.file + " (" + (part.texts.empty() ? part.words : part.texts).front() + "…)");
+            continue;
+        }
+        EXPECT_TRUE(missing.empty()) << shot.file << " lacks " << joined(missing) << "; the frame showed:\n"
+                                     << view.describe();
     }
-    for (const std::string& part : shot.parts) {
-        if (view.central_shows_part(part))
-            ++found;
-        else
-            missing.push_back(part);
-    }
-    if (found == 0) {
-        not_built.push_back(shot.file);
-        return;
-    }
-    EXPECT_TRUE(missing.empty()) << shot.file << " lacks " << joined(missing) << "; the frame showed:\n"
-                                 << view.describe();
 }
 
-const std::vector<Shot>& page_shots()
+std::vector<Shot> page_shots(const fs::path& recordings)
 {
-    static const std::vector<Shot> shots{
+    const Part recordings_list{{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"},
+                               {" · transcrit · Budget 2025 : décisions", " · non transcrit", " · interrompu"}};
+    const Part transcription_choice{{},
+                                    {"Sans transcription (rien à télécharger)",
+                                     "Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)",
+                                     "Précise : meilleure qualité, plus lente (environ 754 Mo à télécharger)"}};
+    return {
         {"02-accueil.png",
          Page::Home,
          {},
          false,
-         {"TRANSCRIPTION DES RÉUNIONS", "Valider mon choix", "Nouvel enregistrement", "Transcrire", "Enregistrements",
-          "Réglages", "ENREGISTREMENTS RÉCENTS", "Ouvrir tous les enregistrements  >", "Réunion budget"},
-         {}},
+         {{{"TRANSCRIPTION DES RÉUNIONS", "Vous pourrez changer ce choix à tout moment dans les réglages.",
+            "Valider mon choix", "Nouvel enregistrement", "Transcrire", "Enregistrements", "Réglages",
+            "ENREGISTREMENTS RÉCENTS", "Ouvrir tous les enregistrements  >"},
+           {}},
+          transcription_choice,
+          {{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"}, {}}}},
         {"03-enregistrer.png",
          Page::Record,
          {},
          false,
-         {"Nouvel enregistrement", "Démarrer l'enregistrement", "NOM DE LA SESSION (FACULTATIF)", "Fermer ce message",
-          "Ouvrir le dossier"},
-         {"« Atelier sécurité » a été interrompue"}},
+         {{{"La séance « Atelier sécurité » a été interrompue (plantage ou coupure). Le fichier enregistré "
+            "jusque-là est dans le dossier de la séance.",
+            "Ouvrir le dossier", "Fermer ce message", "Nouvel enregistrement", "Démarrer l'enregistrement",
+            "NOM DE LA SESSION (FACULTATIF)", "Logiciel de visio",
+            "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.", "Qualité",
+            "Durée prévue", "≈ 5,92 Go pour 3 h", "Transcrire à la fin de l'enregistrement",
+            "Essai du son (10 secondes)"},
+           {"Rangé dans : " + recordings.string() + "/"}}}},
         {"04-enregistrements.png",
          Page::Recordings,
          {},
          false,
-         {"Enregistrements", "Ouvrir le dossier des enregistrements", "Réunion budget", "Point hebdo",
-          "Formation Excel", "Atelier sécurité", "Dossier", "Index", "Texte", "Mettre en forme", "Transcrire"},
-         {" · transcrit · Budget 2025 : décisions", " · non transcrit", " · interrompu"}},
+         {{{"Enregistrements", "Ouvrir le dossier des enregistrements", "Dossier", "Index", "Texte",
+            "Mettre en forme", "Transcrire"},
+           {}},
+          recordings_list}},
         {"05-transcrire.png",
          Page::Transcribe,
          {},
          true,
-         {"VIDÉO À TRANSCRIRE", "Parcourir…", "QUALITÉ DE LA TRANSCRIPTION", "TRANSCRIPTION",
-          "La transcription de cet enregistrement existe déjà.", "Ouvrir le texte mis en forme",
-          "Refaire la mise en forme"},
-         {}},
-        {"06-reglages-general.png", Page::Settings, 0, false, {"Fichiers de Morvela", "Ouvrir ce dossier"}, {}},
-        {"07-reglages-affichage.png", Page::Settings, 1, false, {"Taille de l'affichage", "Thème"}, {}},
-        {"08-reglages-audio.png", Page::Settings, 2, false, {"Actualiser la liste"}, {}},
+         {{{"VIDÉO À TRANSCRIRE",
+            "Choisissez une vidéo déjà enregistrée (par Morvela ou autre). Les fichiers sont écrits à côté d'elle.",
+            "Parcourir…", "QUALITÉ DE LA TRANSCRIPTION", "TRANSCRIPTION",
+            "La transcription de cet enregistrement existe déjà.", "Le texte de cet enregistrement est déjà mis en forme.",
+            "Ouvrir le texte mis en forme", "Refaire la mise en forme"},
+           {"Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)"}}}},
+        {"06-reglages-general.png", Page::Settings, 0, false, {{{"Fichiers de Morvela", "Ouvrir ce dossier"}, {}}}},
+        {"07-reglages-affichage.png", Page::Settings, 1, false, {{{"Taille de l'affichage", "Thème"}, {}}}},
+        {"08-reglages-audio.png", Page::Settings, 2, false, {{{"Actualiser la liste"}, {}}}},
         {"09-reglages-enregistrement.png",
          Page::Settings,
          3,
          false,
-         {"Qualité de la vidéo", "Dossier des enregistrements", "Parcourir…",
-          "Profil Zoom : enregistrement automatique"},
-         {}},
-        {"10-reglages-transcription.png", Page::Settings, 4, false, {"Mots à reconnaître en priorité"}, {}},
-        {"11-reglages-raccourcis.png", Page::Settings, 5, false, {"Rétablir le raccourci d'origine"}, {}},
+         {{{"Qualité de la vidéo", "Dossier des enregistrements", "Parcourir…",
+            "Profil Zoom : enregistrement automatique"},
+           {}}}},
+        {"10-reglages-transcription.png",
+         Page::Settings,
+         4,
+         false,
+         {{{"Mots à reconnaître en priorité"}, {}}, transcription_choice}},
+        {"11-reglages-raccourcis.png", Page::Settings, 5, false, {{{"Rétablir le raccourci d'origine"}, {}}}},
         {"12-reglages-a-propos.png",
          Page::Settings,
          6,
          false,
-         {"Rechercher une mise à jour", "Licences des outils utilisés", "Tout reste sur votre ordinateur."},
-         {"OBS Studio : 30.0.2"}},
+         {{{"Rechercher une mise à jour", "Licences des outils utilisés", "Tout reste sur votre ordinateur."},
+           {"OBS Studio : 30.0.2"}}}},
     };
-    return shots;
 }
 
 class PageScreenshots : public ::testing::TestWithParam<bool> {};
@@ -236,12 +261,19 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
         // No OBS anywhere: the preparation screen, once its automatic
         // installation has failed (or before any, while none starts).
         Scene scene(dark, false);
-        const Shot shot{"01-preparation-obs.png", Page::Home, {}, false,
-                        {"Préparation de Morvela", "Réessayer le téléchargement"}, {"environ 224 Mo"}};
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
              [](WindowView& view) { return view.settled() && !view.app.obs_install; },
-             [&](WindowView& view) { check_shot(view, shot, folder, not_built); }},
+             [&](WindowView& view) {
+                 // Failed for want of an OBS to copy, or not started.
+                 Part card{{"Préparation de Morvela", "Téléchargement : environ 224 Mo."}, {}};
+                 if (view.app.obs_install_error)
+                     card.texts.insert(card.texts.end(),
+                                       {*view.app.obs_install_error, "Réessayer le téléchargement"});
+                 else
+                     card.texts.push_back("Télécharger OBS");
+                 check_shot(view, Shot{"01-preparation-obs.png", Page::Home, {}, false, {card}}, folder, not_built);
+             }},
         };
         auto run = run_window_steps(screenshot_window(), make_app, steps);
         ASSERT_TRUE(run) << run.error();
@@ -249,8 +281,9 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
 
     Scene scene(dark, true);
     const fs::path budget_video = scene.add_recordings();
+    const std::vector<Shot> shots = page_shots(scene.recordings);
     std::vector<WindowStep> steps;
-    for (const Shot& shot : page_shots()) {
+    for (const Shot& shot : shots) {
         steps.push_back({"showing " + shot.file, 5s, {}, [&shot, budget_video](WindowView& view) {
                              view.app.page = static_cast<uint8_t>(shot.page);
                              if (shot.tab)
@@ -264,7 +297,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
     ASSERT_TRUE(run) << run.error();
     std::cout << "Screenshots: " << folder.string() << "\n";
     if (!not_built.empty())
-        GTEST_SKIP() << "not built yet (they draw none of their texts): " << joined(not_built);
+        GTEST_SKIP() << "not built yet (drawing none of their texts): " << joined(not_built);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true),
