@@ -169,9 +169,12 @@ protected:
         child.set(child_obs_variable, obs_exe().string());
         child.set(child_recordings_variable, recordings().string());
         child.set(child_name_variable, name);
+        SpawnOptions quiet;
+        quiet.stdout_target = OutputTarget::Null; // its failure is told on its standard error
         auto run = spawn_process(fs::read_symlink("/proc/self/exe"),
                                  {"--gtest_filter=RealProgramRecoveryChild.DISABLED_StartsARecordingAndDies",
-                                  "--gtest_also_run_disabled_tests"});
+                                  "--gtest_also_run_disabled_tests"},
+                                 quiet);
         ASSERT_TRUE(run) << run.error();
         ASSERT_EQ(run->wait_for(150s), std::optional<int>(0)) << "the recording did not start";
         ASSERT_TRUE(find_obs_process(obs_exe())) << "OBS did not outlive the process that started it";
