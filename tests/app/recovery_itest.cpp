@@ -240,6 +240,10 @@ TEST(RealProgramRecoveryChild, DISABLED_StartsARecordingAndDies)
 
 TEST_F(RealProgramRecovery, TakesTheRecordingOverAfterAKillAndFinishesItOnClose)
 {
+    // Laid out before any run of the program: the layout's own app must not
+    // hold the display's hotkeys while the program wants them.
+    const CloseQuestion question = close_question_layout();
+    ASSERT_GT(question.window.GetWidth(), 0) << "the close question was not laid out";
     const std::string name = "Réunion reprise";
     ASSERT_NO_FATAL_FAILURE(leave_a_recording_running(name));
 
@@ -266,8 +270,6 @@ TEST_F(RealProgramRecovery, TakesTheRecordingOverAfterAKillAndFinishesItOnClose)
     // stops it and closes once it is finished); while the program is busy
     // starting or stopping, a close waits for the end and a second one goes
     // through (the worker then stops the recording before the program ends).
-    const CloseQuestion question = close_question_layout();
-    ASSERT_GT(question.window.GetWidth(), 0) << "the close question was not laid out";
     ASSERT_EQ(program->size(), (std::pair<int, int>{820, 660})) << "the layout above is for the window's own size";
     const uint32_t border = light_palette().border & 0xFFFFFF; // IM_COL32 is 0xAABBGGRR
     const uint32_t border_rgb = ((border & 0xFF) << 16) | (border & 0xFF00) | ((border >> 16) & 0xFF);

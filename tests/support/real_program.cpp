@@ -74,8 +74,9 @@ int ignore_x_error(Display*, XErrorEvent*)
 
 } // namespace
 
-std::expected<RealProgram, std::string> RealProgram::start(const fs::path& home, const std::string& update_url,
-                                                           const std::vector<std::pair<std::string, std::string>>& extra)
+std::expected<RealProgram, std::string>
+RealProgram::start(const fs::path& home, const std::string& update_url,
+                   const std::vector<std::pair<std::string, std::string>>& extra)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -163,10 +164,10 @@ RgbaImage RealProgram::grab() const
     const int red = mask_shift(image->red_mask);
     const int green = mask_shift(image->green_mask);
     const int blue = mask_shift(image->blue_mask);
+    uint8_t* out = shot.pixels.data();
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, out += 4) {
             const unsigned long value = XGetPixel(image, x, y);
-            uint8_t* out = &shot.pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
             out[0] = static_cast<uint8_t>((value & image->red_mask) >> red);
             out[1] = static_cast<uint8_t>((value & image->green_mask) >> green);
             out[2] = static_cast<uint8_t>((value & image->blue_mask) >> blue);
