@@ -51,9 +51,11 @@ TEST(ProgramLook, PanelsTakeTheLookAndOpenWithOrWithoutObs)
         }
         ASSERT_TRUE(save_config(config, home.path() / "Vardelis"));
 
-        // No OBS to copy for an automatic preparation: nothing heavy starts.
+        // No OBS to copy for an automatic preparation: nothing heavy starts,
+        // and its attempts end at once.
         auto program = RealProgram::start(home.path(), site.url("/version.json"),
-                                          {{"MORVELA_SYSTEM_OBS", (home.path() / "absent" / "obs").string()}});
+                                          {{"MORVELA_SYSTEM_OBS", (home.path() / "absent" / "obs").string()},
+                                           {"MORVELA_OBS_RETRY_WAIT_MS", "10"}});
         ASSERT_TRUE(program) << program.error();
         ASSERT_TRUE(program->wait_for_window(20s)) << "no window appeared";
         EXPECT_EQ(program->title(), "Morvela");
