@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "support/fake_tools.h"
 #include "support/pulseaudio_daemon.h"
+#include "support/real_program.h"
 #include "support/real_window.h"
 #include "support/scoped_env.h"
 #include "support/scripted_obs_server.h"
@@ -172,8 +173,8 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
                     view.central_shows_part(video.stem().string());
          },
          [](WindowView& view) {
-             auto saved = view.save_png(screenshots_folder() / "premier-enregistrement.png");
-             EXPECT_TRUE(saved) << saved.error();
+             const fs::path picture = test_artifacts_dir() / "pages" / "premier-enregistrement.png";
+             EXPECT_TRUE(view.save_png(picture)) << picture;
          }},
     };
     WindowOptions options;

@@ -11,6 +11,7 @@
 #include "settings/config.h"
 #include "session/session.h"
 #include "support/pulseaudio_daemon.h"
+#include "support/real_program.h"
 #include "support/real_window.h"
 #include "support/scoped_env.h"
 #include "support/scripted_obs_server.h"
@@ -148,8 +149,7 @@ WindowOptions screenshot_window()
 // of its texts is noted as not built; one that shows some shows them all.
 void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
 {
-    auto saved = view.save_png(folder / shot.file);
-    EXPECT_TRUE(saved) << saved.error();
+    EXPECT_TRUE(view.save_png(folder / shot.file)) << folder / shot.file;
     for (size_t index = 0; index < shot.parts.size(); ++index) {
         const Part& part = shot.parts[index];
         std::vector<std::string> missing;
@@ -260,7 +260,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
     const bool dark = GetParam();
-    const fs::path folder = screenshots_folder() / (dark ? "sombre" : "clair");
+    const fs::path folder = test_artifacts_dir() / "pages" / (dark ? "sombre" : "clair");
     fs::remove_all(folder);
     std::vector<std::string> not_built;
 

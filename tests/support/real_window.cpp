@@ -1,14 +1,14 @@
 #include "support/real_window.h"
 
+#include "support/real_program.h"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <system_error>
 
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
@@ -128,9 +128,9 @@ RgbaImage WindowView::pixels() const
     return image;
 }
 
-std::expected<void, std::string> WindowView::save_png(const fs::path& file) const
+bool WindowView::save_png(const fs::path& file) const
 {
-    return write_png(pixels(), file);
+    return ::save_png(pixels(), file);
 }
 
 bool WindowView::click(std::string_view label)
@@ -221,20 +221,4 @@ AppServices real_window_services(uint16_t obs_port)
         return spawn_recorder(std::move(repaint), options);
     };
     return services;
-}
-
-fs::path screenshots_folder()
-{
-    return fs::path(MORVELA_BINARY).parent_path() / "test-artifacts" / "pages";
-}
-
-std::expected<void, std::string> write_png(const RgbaImage& image, const fs::path& file)
-{
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error)
-        return std::unexpected("cannot make " + file.parent_path().string() + ": " + error.message());
-    if (!stbi_write_png(file.c_str(), image.width_px, image.height_px, 4, image.pixels.data(), image.width_px * 4))
-        return std::unexpected("cannot write " + file.string());
-    return {};
 }

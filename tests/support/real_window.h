@@ -8,7 +8,7 @@
 //       {"the home page", 20s, [](WindowView& v) { return v.central_shows("Réglages"); }, {}},
 //       {"a click on Réglages", 5s, {}, [](WindowView& v) { v.click("Réglages"); }},
 //       {"the settings", 10s, [](WindowView& v) { return v.central_shows("Général"); },
-//        [](WindowView& v) { v.save_png(folder / "settings.png"); }},
+//        [](WindowView& v) { EXPECT_TRUE(v.save_png(test_artifacts_dir() / "settings.png")); }},
 //   };
 //   auto run = run_window_steps(options, [&](const CreationContext& c) { return App::create(c, services); },
 //                               steps);
@@ -67,8 +67,8 @@ public:
 
     // The frame's pixels as drawn (rows top to bottom).
     RgbaImage pixels() const;
-    // Writes the frame as a PNG file, making its folder.
-    [[nodiscard]] std::expected<void, std::string> save_png(const std::filesystem::path& file) const;
+    // Writes the frame as a PNG file, making its folder; false on failure.
+    [[nodiscard]] bool save_png(const std::filesystem::path& file) const;
 
     // Moves the X pointer to the middle of the control last drawn under the
     // label and clicks it (xdotool, not waited for: the click arrives as
@@ -99,9 +99,3 @@ struct WindowStep {
 // a closed loopback port (no test reaches an outside host) and the recorder
 // drives OBS on the given port.
 AppServices real_window_services(uint16_t obs_port);
-
-// Where the real tests keep the pages' pictures: <build>/test-artifacts/pages.
-std::filesystem::path screenshots_folder();
-
-// Writes RGBA pixels as a PNG file.
-[[nodiscard]] std::expected<void, std::string> write_png(const RgbaImage& image, const std::filesystem::path& file);
