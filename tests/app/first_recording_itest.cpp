@@ -6,6 +6,7 @@
 // One OBS start; about a minute with a software renderer.
 #include "analysis/transcript/transcript.h"
 #include "obs/process.h"
+#include "session/listing.h"
 #include "settings/config.h"
 #include "support/fake_tools.h"
 #include "support/pulseaudio_daemon.h"
@@ -95,6 +96,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
         }
     };
     fs::path video;
+    std::string session_name;
     fs::path obs_copy;
 
     std::vector<WindowStep> steps{
@@ -153,6 +155,10 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_TRUE(fs::is_regular_file(video)) << video;
              EXPECT_EQ(video.parent_path().parent_path(), recordings);
              EXPECT_TRUE(view.central_shows(video.string())) << view.describe();
+             for (const ListedSession& listed : list_sessions(recordings, 10))
+                 if (listed.record.file == video.filename().string())
+                     session_name = listed.record.name;
+             EXPECT_FALSE(session_name.empty()) << "no session file names " << video;
              EXPECT_TRUE(view.click("Transcrire cet enregistrement"));
          }},
         {"the transcription's result", 180s,
@@ -170,7 +176,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
          [&](WindowView& view) {
              skip_when(view, view.central_controls().empty(), "the recordings list");
              return view.central_shows_part(" · transcrit") && view.central_shows("Index") &&
-                    view.central_shows_part(video.stem().string());
+                    view.central_shows(session_name);
          },
          [](WindowView& view) {
              const fs::path picture = test_artifacts_dir() / "pages" / "premier-enregistrement.png";
