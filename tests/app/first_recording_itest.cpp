@@ -95,6 +95,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
             view.frame.close_now = true;
         }
     };
+    int finished_frames = 0;
     fs::path video;
     std::string session_name;
     fs::path obs_copy;
@@ -143,10 +144,14 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
         {"the end-of-session question", 10s, steady("Oui, terminer"),
          [](WindowView& view) { EXPECT_TRUE(view.click("Oui, terminer")); }},
         {"the finished card and its transcription panel", 120s,
-         [](WindowView& view) {
-             return (view.central_shows("Enregistrement terminé") &&
-                     view.steady("Transcrire cet enregistrement")) ||
-                    view.app.banner;
+         [&](WindowView& view) {
+             const bool finished = view.central_shows("Enregistrement terminé");
+             finished_frames += finished ? 1 : 0;
+             if (finished_frames > 20 && !view.shows("Transcrire cet enregistrement")) {
+                 not_built = "the transcription panel";
+                 view.frame.close_now = true;
+             }
+             return (finished && view.steady("Transcrire cet enregistrement")) || view.app.banner;
          },
          [&](WindowView& view) {
              const auto* finished = view.app.rec_state.get<RecState::Finished>();

@@ -142,9 +142,10 @@ bool WindowView::click(std::string_view label)
     const float ppp = app.ui->pixels_per_point;
     const long x = std::lround((item->min.x + item->max.x) / 2 * ppp);
     const long y = std::lround((item->min.y + item->max.y) / 2 * ppp);
-    const Window window = glfwGetX11Window(glfwGetCurrentContext());
-    auto xdotool = spawn_process("xdotool", {"mousemove", "--window", std::to_string(window), std::to_string(x),
-                                             std::to_string(y), "click", "1"});
+    // Raised first: another program's window (OBS's own) may lie over it.
+    const std::string window = std::to_string(glfwGetX11Window(glfwGetCurrentContext()));
+    auto xdotool = spawn_process("xdotool", {"windowraise", window, "mousemove", "--window", window,
+                                             std::to_string(x), std::to_string(y), "click", "1"});
     if (!xdotool)
         return false;
     clicks_.push_back(std::move(*xdotool));
@@ -170,7 +171,10 @@ std::expected<void, std::string> run_window_steps(WindowOptions options, const A
             WindowView view(app, frame, clicks, previous, frames_in_step);
             if (step.ready && !step.ready(view)) {
                 if (std::chrono::steady_clock::now() - step_began > step.limit) {
-                    failure = "timed out waiting for " + step.what + "; the last frame showed:\n" + view.describe();
+                    const fs::path picture = test_artifacts_dir() / "real-window-timeout.png";
+                    failure = "timed out waiting for " + step.what + " (picture: " + picture.string() +
+                              "); the last frame showed:\n" + view.describe();
+                    (void)view.save_png(picture);
                     frame.close_now = true;
                     return;
                 }
