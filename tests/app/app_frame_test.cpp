@@ -3,6 +3,7 @@
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -165,6 +166,30 @@ TEST(AppFrame, ClosingDuringARecordingAsksThenStopsAndClosesAtTheEnd)
     EXPECT_FALSE(d.frame().close_now);
     send(d, RecorderEvent{RecorderEvent::Finished{"/tmp/test.mp4"}});
     EXPECT_TRUE(d.frame().close_now);
+}
+
+TEST(AppFrame, TheBottomPanelShowsOnlyWhileRunningAndEachPanelHasItsMargins)
+{
+    for (const StateCase& row : every_state()) {
+        SCOPED_TRACE(row.name);
+        AppDriver d;
+        App& app = d.start();
+        app.rec_state = row.state;
+        d.frame();
+        d.frame(); // a panel that sizes itself shows from its second frame
+        EXPECT_TRUE(d.window_shown("##top"));
+        EXPECT_TRUE(d.window_shown("##central"));
+        EXPECT_EQ(d.window_shown("##bottom"), app.rec_state.is<RecState::Running>());
+        auto padding = [](const char* name) {
+            ImGuiWindow* window = ImGui::FindWindowByName(name);
+            return window ? std::pair(window->WindowPadding.x, window->WindowPadding.y) : std::pair(-1.0f, -1.0f);
+        };
+        EXPECT_EQ(padding("##top"), std::pair(14.0f, 6.0f));
+        EXPECT_EQ(padding("##central"), std::pair(18.0f, 18.0f));
+        if (app.rec_state.is<RecState::Running>()) {
+            EXPECT_EQ(padding("##bottom"), std::pair(14.0f, 8.0f));
+        }
+    }
 }
 
 class AppHotkeys : public testing::Test {
