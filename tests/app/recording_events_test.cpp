@@ -198,6 +198,17 @@ TEST_F(RecordingEvents, ARecordingGoesFromStartToFinishedAndKeepsItsVideo)
     EXPECT_FALSE(io.close_now);
 }
 
+TEST_F(RecordingEvents, AJobStillHeldAtTheEndIsToldToStopBeforeItsRecordGoes)
+{
+    CancelFlag cancel;
+    auto [tx, rx] = make_channel<AnalysisEvent>();
+    app->analysis_job.handle = JobHandle<AnalysisEvent>{std::move(rx), cancel, WorkerThread{}};
+    send(RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}});
+    d.frame();
+    EXPECT_TRUE(cancel.is_raised());
+    EXPECT_FALSE(app->analysis_job.running());
+}
+
 TEST_F(RecordingEvents, AFailureReturnsToIdleWithItsTextAndKeepsTheNotices)
 {
     app->is_sound_test = true;
