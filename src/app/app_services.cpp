@@ -4,6 +4,8 @@
 #include "obs/process.h"
 #include "platform/beep.h"
 
+#include <thread>
+
 AppServices real_app_services()
 {
     AppServices services;
@@ -17,5 +19,9 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
+        return start_hotkey_listener(hotkey, repaint);
+    };
+    services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
     return services;
 }
