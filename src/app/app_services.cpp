@@ -3,6 +3,7 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "update/workers.h"
 
 AppServices real_app_services()
 {
@@ -17,5 +18,13 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
+        return start_update_check(std::move(sink), std::move(site));
+    };
+    services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
+                                        UpdateSite site) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+    };
+    services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     return services;
 }

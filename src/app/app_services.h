@@ -6,14 +6,20 @@
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "sync/event_sink.h"
 #include "sync/repaint.h"
+#include "sync/worker_thread.h"
+#include "update/check.h"
+#include "update/installer.h"
 #include "update/update_site.h"
 #include "visio/meeting_window.h"
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -28,6 +34,10 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // The self-update's check and download threads (update/workers.h) and the installer's start.
+    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
+    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
+    std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
 };
 
 AppServices real_app_services();
