@@ -3,7 +3,10 @@
 #include "settings/config.h"
 #include "update/workers.h"
 
-AppDriver::AppDriver() : data_folder(temp.path() / "data") {}
+AppDriver::AppDriver() : data_folder(temp.path() / "data")
+{
+    h.host_window = false; // the app places its own panels
+}
 
 AppDriver::~AppDriver()
 {
@@ -96,6 +99,22 @@ std::vector<RecorderCommand> AppDriver::take_commands()
 
 bool AppDriver::click(std::string_view label)
 {
+    // Frames first until the control stays in place: a window that just
+    // appeared or changed size takes a frame or two to settle.
+    auto place = [&]() -> std::optional<std::pair<ImVec2, ImVec2>> {
+        const ProbedItem* item = h.ui.probe.find(label);
+        if (!item)
+            return std::nullopt;
+        return std::pair(item->min, item->max);
+    };
+    frame();
+    for (int n = 0; n < 3; ++n) {
+        auto before = place();
+        frame();
+        auto after = place();
+        if (!before || !after || (before->first.x == after->first.x && before->first.y == after->first.y))
+            break;
+    }
     return h.click(label, [&] {
         FrameIo io;
         app->update(io);

@@ -73,7 +73,8 @@ public:
     void advance(std::chrono::milliseconds by) { clock += by; }
     // Every command the app sent since the last call, in order.
     std::vector<RecorderCommand> take_commands();
-    // Clicks the control drawn under the label (a frame to hover, press, release).
+    // Clicks the control drawn under the label once it stays in place (a
+    // frame or more to settle, then one to hover, press and release).
     bool click(std::string_view label);
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }

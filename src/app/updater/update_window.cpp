@@ -12,7 +12,6 @@
 #include <imgui.h>
 
 #include <chrono>
-#include <cmath>
 #include <string>
 
 namespace {
@@ -114,12 +113,6 @@ void update_window(Ui& ui, const UpdateState& state, std::optional<std::string_v
         output.close = true;
 }
 
-ImU32 with_opacity(ImU32 colour, float opacity)
-{
-    const auto alpha = static_cast<ImU32>(std::lround(255.0f * opacity));
-    return (colour & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
-}
-
 } // namespace
 
 void update_banner(App& app)
@@ -142,7 +135,7 @@ void update_banner(App& app)
                            ? update_pulse_lift(update_pulse_phase(app.now() - app.update_ui.banner_epoch))
                            : 0.0f;
     if (hovered)
-        draw_list->AddRectFilled(min, max, with_opacity(palette.accent, HOVER_OPACITY), 10);
+        draw_list->AddRectFilled(min, max, with_alpha_scaled(palette.accent, HOVER_OPACITY), 10);
     const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2 - lift);
     paint_icon(ui, ImVec2(centre.x - BUTTON_ICON / 2, centre.y - BUTTON_ICON / 2),
                ImVec2(centre.x + BUTTON_ICON / 2, centre.y + BUTTON_ICON / 2), Icon::Download, palette.accent);
