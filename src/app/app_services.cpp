@@ -3,6 +3,7 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "update/workers.h"
 
 #include <thread>
 
@@ -23,5 +24,13 @@ AppServices real_app_services()
         return start_hotkey_listener(hotkey, repaint);
     };
     services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
+        return start_update_check(std::move(sink), std::move(site));
+    };
+    services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
+                                        UpdateSite site) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+    };
+    services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     return services;
 }
