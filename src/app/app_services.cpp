@@ -3,6 +3,7 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "shell/openers.h"
 
 AppServices real_app_services()
 {
@@ -17,5 +18,8 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
+    services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
+    services.open_notification_settings = [] { open_notification_settings(); };
     return services;
 }

@@ -28,6 +28,10 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // The desktop's openers (shell/openers.h); tests record what they get.
+    std::function<void(const std::filesystem::path&)> reveal_in_explorer;
+    std::function<void(const std::filesystem::path&)> open_with_default_program;
+    std::function<void()> open_notification_settings;
 };
 
 AppServices real_app_services();

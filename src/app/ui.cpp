@@ -18,6 +18,21 @@ const ProbedItem* WidgetProbe::find(std::string_view label) const
     return nullptr;
 }
 
+void WidgetProbe::note_text(std::string_view text)
+{
+    if (enabled)
+        texts.emplace_back(text);
+}
+
+bool WidgetProbe::shows_text(std::string_view text) const
+{
+    for (const std::string& shown : texts) {
+        if (shown == text)
+            return true;
+    }
+    return false;
+}
+
 Ui::Ui(TextureUpload upload_texture) : images(upload_texture), upload(std::move(upload_texture)), open_url(::open_url)
 {
 }
@@ -31,5 +46,6 @@ void Ui::request_repaint_within(std::chrono::milliseconds delay)
 void begin_ui_frame(Ui& ui)
 {
     ui.probe.items.clear();
+    ui.probe.texts.clear();
     ui.repaint_within.reset();
 }

@@ -39,6 +39,11 @@ struct WidgetProbe {
     void note_last_item(std::string_view label);
     // The last control drawn under the label in the frame, or nothing.
     const ProbedItem* find(std::string_view label) const;
+
+    std::vector<std::string> texts; // this frame's plain texts, in drawing order
+    void note_text(std::string_view text);
+    // Whether a plain text drawn in the frame equals the text.
+    bool shows_text(std::string_view text) const;
 };
 
 struct Ui {

@@ -166,6 +166,7 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
+    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)
@@ -348,4 +349,24 @@ uint8_t parse_visio(std::string_view stored)
 {
     std::optional<VisioKind> kind = visio_kind_from_word(stored);
     return kind ? static_cast<uint8_t>(*kind) : 255;
+}
+
+void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
+{
+    ImGui::PushTextWrapPos(0.0f);
+    text_at(ui, text, size, colour);
+    ImGui::PopTextWrapPos();
+}
+
+void monospace_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
+{
+    ImFont* font = ui.fonts.font_at(size, FontFace::Monospace);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    if (font)
+        ImGui::PopFont();
+    ui.probe.note_text(text);
 }

@@ -37,6 +37,9 @@ public:
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
     int beeps = 0;
+    std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
+    std::vector<std::filesystem::path> opened;   // what it opened with the default program
+    int notification_settings_opened = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
 
     // The recording worker's other ends.
@@ -55,6 +58,10 @@ public:
     std::vector<RecorderCommand> take_commands();
     // Clicks the control drawn under the label (a frame to hover, press, release).
     bool click(std::string_view label);
+    // Whether the last frame drew that plain text.
+    bool shows_text(std::string_view text) const { return h.ui.probe.shows_text(text); }
+    // Whether the last frame drew a control under that label.
+    bool shows_control(std::string_view label) const { return h.ui.probe.find(label) != nullptr; }
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }
 
