@@ -28,10 +28,10 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
-    // The desktop's openers (shell/openers.h); tests record what they get.
+    // The desktop's openers.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
-    std::function<void()> open_notification_settings;
+    std::function<void()> open_notification_settings; // where "Ne pas déranger" is turned on
 };
 
 AppServices real_app_services();

@@ -158,6 +158,7 @@ bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size)
 
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
 {
+    ui.probe.note_text(text);
     ImFont* font = ui.fonts.font_at(size);
     if (font)
         ImGui::PushFont(font);
@@ -166,7 +167,6 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
-    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)
@@ -356,17 +356,4 @@ void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PushTextWrapPos(0.0f);
     text_at(ui, text, size, colour);
     ImGui::PopTextWrapPos();
-}
-
-void monospace_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
-{
-    ImFont* font = ui.fonts.font_at(size, FontFace::Monospace);
-    if (font)
-        ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    if (font)
-        ImGui::PopFont();
-    ui.probe.note_text(text);
 }

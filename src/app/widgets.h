@@ -57,8 +57,7 @@ void spinner(Ui& ui, float size = 16);
 // A standard button of at least the given size; notes itself in the probe.
 bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size = ImVec2(0, 0));
 
-// Text at a size in points and a colour, in the current layout; noted in
-// the probe's texts.
+// Text at a size in points and a colour, in the current layout.
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 
 // ---- Shared widgets ----
@@ -105,7 +104,7 @@ std::string disk_estimate_label(Quality quality, float planned_hours);
 // 255 for any other text.
 uint8_t parse_visio(std::string_view stored);
 
-// text_at wrapped at the right edge of the content region.
+// ---- Page helpers ----
+
+// text_at, wrapped at the right edge of the content region.
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
-// Text in the monospace face at a size in points.
-void monospace_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);

@@ -2,7 +2,10 @@
 
 #include "settings/config.h"
 
-AppDriver::AppDriver() : data_folder(temp.path() / "data") {}
+AppDriver::AppDriver() : data_folder(temp.path() / "data")
+{
+    h.host_window = false; // the app places its own panels
+}
 
 AppDriver::~AppDriver()
 {

@@ -6,15 +6,12 @@
 #include "app/pages/pages.h"
 #include "app/pages/record_sections.h"
 #include "recorder/health.h"
-#include "text/unicode_text.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <system_error>
 
 namespace {
 
@@ -62,24 +59,6 @@ void obs_setup_card(App& app, Ui& ui)
     }
     obs_install_progress_row(app, ui);
     wrapped_text_at(ui, "Merci de patienter, ne fermez pas la fenêtre.", 15, p.muted);
-}
-
-// The Transcrire page: its two cards, then the chosen file's panel.
-void transcribe_page_with_panel(App& app, Ui& ui)
-{
-    transcribe_page(app);
-    vertical_space(8);
-    const std::string_view text = trim_white_space(app.transcribe_path);
-    if (text.empty())
-        return;
-    // Only a regular file (links followed): FFmpeg would wait forever on a
-    // pipe or a device.
-    const std::filesystem::path video{std::string(text)};
-    std::error_code error;
-    if (std::filesystem::is_regular_file(video, error))
-        transcription_panel(app, video);
-    else
-        wrapped_text_at(ui, "Ce fichier est introuvable.", 15, current_palette().red);
 }
 
 // The start button, the setup column, the checks and the sound test.
@@ -149,7 +128,7 @@ void record_page(App& app)
     } else if (const auto* finished = state.get<RecState::Finished>()) {
         card(finished_card_style(), [&] { recording_finished_card(app, finished->video, ui); });
         vertical_space(10);
-        transcription_panel(app, finished->video);
+        transcription_panel_frame(app, finished->video);
     }
 
     const std::vector<std::string> notices = app.notices;
@@ -182,7 +161,7 @@ void show_page(App& app)
         recordings_page(app);
         break;
     case Page::Transcribe:
-        transcribe_page_with_panel(app, ui);
+        transcribe_page(app);
         break;
     case Page::Settings:
         settings_page(app);

@@ -16,7 +16,7 @@
 void home_page(App& app);        // Accueil
 void record_page(App& app);      // Enregistrer
 void recordings_page(App& app);  // Enregistrements: its header and the list of recordings
-void transcribe_page(App& app);  // Transcrire: the video and model cards above the file's panel
+void transcribe_page(App& app);  // Transcrire: the file and quality cards, then the file's panel
 void settings_page(App& app);    // Réglages
 
 // ---- Sections shared by several pages ----
@@ -25,5 +25,6 @@ void settings_page(App& app);    // Réglages
 void recordings_list(App& app, size_t limit);
 // The transcription quality radios; with `offer_none`, also "no transcription".
 void transcription_choice(App& app, bool offer_none);
-// The card that transcribes one video and formats its transcript.
-void transcription_panel(App& app, const std::filesystem::path& video);
+// The card that transcribes one video and formats its transcript, then 8
+// points of space.
+void transcription_panel_frame(App& app, const std::filesystem::path& video);

@@ -7,4 +7,4 @@ __attribute__((weak)) void transcribe_page(App&) {}
 __attribute__((weak)) void settings_page(App&) {}
 __attribute__((weak)) void recordings_list(App&, size_t) {}
 __attribute__((weak)) void transcription_choice(App&, bool) {}
-__attribute__((weak)) void transcription_panel(App&, const std::filesystem::path&) {}
+__attribute__((weak)) void transcription_panel_frame(App&, const std::filesystem::path&) {}

@@ -37,6 +37,19 @@ void spinner_label_row(std::string_view text, Ui& ui)
     text_at(ui, text, STATUS_TEXT_SIZE, current_palette().text);
 }
 
+void clock_line(Ui& ui, const std::string& text)
+{
+    ImFont* font = ui.fonts.font_at(34, FontFace::Monospace);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, WHITE);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+    if (font)
+        ImGui::PopFont();
+    ui.probe.note_text(text);
+}
+
 void recording_panel_title(const App& app, Ui& ui)
 {
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -133,7 +146,7 @@ void stopping_row(Ui& ui)
 void recording_panel(const App& app, std::chrono::seconds elapsed, uint64_t output_bytes, Ui& ui)
 {
     recording_panel_title(app, ui);
-    monospace_text_at(ui, clock_text(elapsed), 34, WHITE);
+    clock_line(ui, clock_text(elapsed));
     text_at(ui, format_size(output_bytes), 15, PALE_PINK);
 }
 

@@ -27,6 +27,7 @@ TEST(HomePage, TilesAndTheLinkChooseThePage)
     d.config = Config{};
     d.config->transcription_asked = true;
     App& app = d.start();
+    d.frame(); // the panels that size themselves take their place
     struct Case {
         const char* control;
         Page page;

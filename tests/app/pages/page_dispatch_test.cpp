@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,35 +87,6 @@ TEST(PageDispatch, DrawsTheChosenPageAndTheRecordPageWhileARecordingIsActive)
     EXPECT_FALSE(d.shows_control("Démarrer l'enregistrement"));
 }
 
-TEST(PageDispatch, TranscribePageNamesOnlyRegularFilesAsFound)
-{
-    AppDriver d;
-    App& app = start_with_obs(d);
-    app.page = static_cast<uint8_t>(Page::Transcribe);
-    const fs::path video = d.temp.path() / "cours.mp4";
-    std::ofstream(video) << "video";
-    const fs::path pipe = d.temp.path() / "tube.mp4";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-
-    struct Case {
-        std::string text;
-        bool missing_shown;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"   ", false},
-        {"  " + video.string() + " ", false},
-        {d.temp.path().string(), true}, // a folder
-        {(d.temp.path() / "absent.mp4").string(), true},
-        {pipe.string(), true}, // FFmpeg would wait forever on it
-    };
-    for (const Case& c : cases) {
-        app.transcribe_path = c.text;
-        d.frame();
-        EXPECT_EQ(d.shows_text("Ce fichier est introuvable."), c.missing_shown) << c.text;
-    }
-}
-
 TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
 {
     AppDriver d;
@@ -148,5 +115,7 @@ TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
         }
     }
     apply_theme(false);
+    app.page = static_cast<uint8_t>(Page::Record);
+    d.frame();
     EXPECT_TRUE(d.shows_text("Attention : un avertissement"));
 }

@@ -11,13 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-App& start_on_record_page(AppDriver& d)
+std::string file_text(const fs::path& path)
 {
-    d.obs_exe = d.temp.path() / "obs";
-    d.h.io().DisplaySize = ImVec2(820, 1600); // the whole page in view, so that every control takes clicks
-    App& app = d.start();
-    app.page = static_cast<uint8_t>(Page::Record);
-    return app;
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Rows as a refresh would give them, fresh enough not to be refreshed again.
@@ -27,17 +26,23 @@ void set_checks(AppDriver& d, std::vector<CheckRow> rows)
     d.app->checks_refreshed_at = d.clock;
 }
 
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 CheckRow row(const char* title, CheckLevel level, CheckFix fix = CheckFix::NoFix)
 {
     return CheckRow{std::string(title) + " : détail", title, level, fix};
+}
+
+// The record page with the rows of its first display (a refresh always
+// gives the notifications warning).
+App& start_on_record_page(AppDriver& d, std::vector<CheckRow> rows = {row("Notifications", CheckLevel::Warning)})
+{
+    d.obs_exe = d.temp.path() / "obs";
+    d.h.io().DisplaySize = ImVec2(820, 1600); // the whole page in view, so that every control takes clicks
+    App& app = d.start();
+    app.page = static_cast<uint8_t>(Page::Record);
+    set_checks(d, std::move(rows));
+    d.frame(); // the panels that size themselves take their place
+    d.frame();
+    return app;
 }
 
 } // namespace
@@ -152,9 +157,7 @@ TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
 TEST(ReadinessChecks, TitleAndGreenLineFollowTheRowsUnderOneIdentity)
 {
     AppDriver d;
-    start_on_record_page(d);
-    set_checks(d, {row("Casque", CheckLevel::Warning)});
-    d.frame();
+    start_on_record_page(d, {row("Casque", CheckLevel::Warning)});
     EXPECT_FALSE(d.shows_text("Tout est prêt pour enregistrer."));
     EXPECT_TRUE(d.shows_control("Vérifications avant de démarrer"));
     EXPECT_TRUE(d.shows_text("Casque")); // open at first
@@ -174,9 +177,7 @@ TEST(ReadinessChecks, TitleAndGreenLineFollowTheRowsUnderOneIdentity)
 TEST(ReadinessChecks, AnEmptyListIsAllReadyAndClosedAtFirst)
 {
     AppDriver d;
-    start_on_record_page(d);
-    set_checks(d, {});
-    d.frame();
+    start_on_record_page(d, {});
     EXPECT_TRUE(d.shows_text("Tout est prêt pour enregistrer."));
     EXPECT_TRUE(d.shows_control("Voir les vérifications"));
     EXPECT_FALSE(d.shows_control("J'utilise un casque avec micro"));
@@ -200,8 +201,6 @@ TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
 {
     AppDriver d;
     App& app = start_on_record_page(d);
-    set_checks(d, {});
-    d.frame();
     EXPECT_FALSE(d.shows_control("Faire un essai de 10 secondes")); // closed at first
     ASSERT_TRUE(d.click("Essai du son (10 secondes)"));
     d.frame();

@@ -14,6 +14,8 @@ App& start_recording_at(AppDriver& d, RecordingStatus status)
     d.obs_exe = d.temp.path() / "obs";
     App& app = d.start();
     app.rec_state.value = RecState::Running{std::move(status)};
+    d.frame(); // the panels that size themselves take their place
+    d.frame();
     return app;
 }
 
@@ -104,6 +106,7 @@ TEST(Banners, EachClosesAloneAndTheAmberOneOpensItsFolder)
     d.obs_exe = d.temp.path() / "obs";
     App& app = d.start();
     app.page = static_cast<uint8_t>(Page::Record);
+    d.frame();
     const std::string amber = "La séance « cours » a été interrompue (plantage ou coupure).";
     const std::string red = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
     app.finished_banner = FinishedBanner{amber, d.temp.path() / "2025-03-01"};
