@@ -36,11 +36,18 @@ public:
     bool obs_running = false;
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
+    int window_looks = 0; // calls of visible_windows
     int beeps = 0;
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
     std::vector<std::filesystem::path> opened;   // what it opened with the default program
     int notification_settings_opened = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
+    std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
+    // Hotkey listeners: each start succeeds with a listener whose presses the
+    // test sends (hotkey_presses, in start order), unless hotkey_failure is set.
+    std::optional<HotkeyError> hotkey_failure;
+    std::vector<Hotkey> hotkeys_started;
+    std::vector<Sender<HotkeyPress>> hotkey_presses;
 
     // The recording worker's other ends.
     std::optional<Receiver<RecorderCommand>> commands;

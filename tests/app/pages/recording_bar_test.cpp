@@ -60,6 +60,21 @@ TEST(RecordingPanel, ShowsTimeSizeLevelsAndWarningsInOrder)
     EXPECT_TRUE(d.shows_control("Son de l'application"));
 }
 
+TEST(RecordingBar, RemindsTheShortcutsWhileAListenerRuns)
+{
+    AppDriver d;
+    App& app = start_recording_at(d, RecordingStatus{});
+    const char* reminder =
+        "Raccourcis : Ctrl+Alt+Shift+F9 marque un moment, Ctrl+Alt+Shift+F10 note un nouvel intervenant";
+    ASSERT_TRUE(app.marker_listener || app.guest_listener); // the fake listeners of the driver
+    EXPECT_TRUE(d.shows_text(reminder));
+    app.marker_listener.reset();
+    app.guest_listener.reset();
+    app.rec_state.value = RecState::Idle{};
+    d.frame();
+    EXPECT_FALSE(d.shows_text(reminder));
+}
+
 TEST(RecordingBar, MarkersGoToTheWorkerAndStopOnlyAsks)
 {
     AppDriver d;
