@@ -74,11 +74,22 @@ void page_tiles(uint8_t& page, Ui& ui)
     ImGui::PopStyleVar();
 }
 
+// A horizontal line across the content width (ImGui's own separator runs to
+// the window's edge, past a column's).
+void separator_line()
+{
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, 1));
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y),
+                                        ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
+}
+
 void recent_recordings_card(App& app, Ui& ui)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
     recordings_list(app, RECENT_ROWS);
-    ImGui::Separator();
+    separator_line();
     if (link_text(ui, "Ouvrir tous les enregistrements  >"))
         app.page = static_cast<uint8_t>(Page::Recordings);
 }
