@@ -7,7 +7,11 @@
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "sync/event_sink.h"
 #include "sync/repaint.h"
+#include "sync/worker_thread.h"
+#include "update/check.h"
+#include "update/installer.h"
 #include "update/update_site.h"
 #include "visio/meeting_window.h"
 
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -33,6 +38,10 @@ struct AppServices {
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
     std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread
+    // The self-update's check and download threads (update/workers.h) and the installer's start.
+    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
+    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
+    std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
     // The desktop's openers.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
