@@ -167,7 +167,6 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
-    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)

@@ -57,8 +57,7 @@ void spinner(Ui& ui, float size = 16);
 // A standard button of at least the given size; notes itself in the probe.
 bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size = ImVec2(0, 0));
 
-// Text at a size in points and a colour, in the current layout; noted in
-// the probe's texts.
+// Text at a size in points and a colour, in the current layout.
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 
 // ---- Shared widgets ----
