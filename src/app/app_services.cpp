@@ -3,6 +3,8 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "platform/file_dialog.h"
+#include "shell/openers.h"
 
 AppServices real_app_services()
 {
@@ -17,5 +19,10 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
+    services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
+    services.choose_file = [](const std::string& title, const FileFilter& filter) {
+        return choose_file_to_open(title, filter);
+    };
     return services;
 }

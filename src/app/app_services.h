@@ -4,6 +4,7 @@
 #pragma once
 
 #include "obs/install_lookup.h"
+#include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
 #include "sync/repaint.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -28,6 +30,10 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // The desktop's openers and its file dialog (modal: blocks until closed).
+    std::function<void(const std::filesystem::path&)> reveal_in_explorer;
+    std::function<void(const std::filesystem::path&)> open_with_default_program;
+    std::function<std::optional<std::filesystem::path>(const std::string& title, const FileFilter&)> choose_file;
 };
 
 AppServices real_app_services();

@@ -103,3 +103,21 @@ std::string disk_estimate_label(Quality quality, float planned_hours);
 // The video-conference index of a stored word (exact, case-sensitive), or
 // 255 for any other text.
 uint8_t parse_visio(std::string_view stored);
+
+// ---- Page helpers ----
+
+// text_at, wrapped at the right edge of the content region.
+void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
+
+// A radio button; true when clicked (selected or not). Notes itself in the probe.
+bool probed_radio(Ui& ui, std::string_view label, bool selected);
+
+// A checkbox on `value`; true when the click changed it. Notes itself in the probe.
+bool probed_checkbox(Ui& ui, std::string_view label, bool& value);
+
+// A 16 × 18 area with a filled circle of radius 6 at its centre.
+void status_dot(ImU32 colour);
+
+// A progress bar over the available width, filled in the accent colour to
+// `fraction` (clamped to 0 … 1), with the text on it (noted in the probe).
+void accent_progress_bar(Ui& ui, float fraction, std::string_view text);

@@ -37,6 +37,13 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
+    services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+    services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };
+    services.choose_file = [this](const std::string& title, const FileFilter& filter) {
+        dialog_titles.push_back(title);
+        dialog_filters.push_back(filter);
+        return file_to_choose;
+    };
     CreationContext context{RepaintHandle{}, &h.ui};
     h.io(); // makes the test's ImGui context current
     app = App::create(context, std::move(services));

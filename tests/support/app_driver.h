@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     std::vector<WindowInfo> windows;
     int beeps = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
+    // The desktop: what the openers were handed, in order, and what the file
+    // dialog answers (nothing: cancelled) with the titles it was shown under.
+    std::vector<std::filesystem::path> revealed;
+    std::vector<std::filesystem::path> opened;
+    std::optional<std::filesystem::path> file_to_choose;
+    std::vector<std::string> dialog_titles;
+    std::vector<FileFilter> dialog_filters;
 
     // The recording worker's other ends.
     std::optional<Receiver<RecorderCommand>> commands;

@@ -1,0 +1,83 @@
+// The Transcrire page: any video or sound file, typed, pasted or chosen in
+// the file dialog, and the speech model; the file's panel follows.
+#include "app/pages/pages.h"
+#include "app/text_field.h"
+#include "app/widgets.h"
+#include "theme/palette.h"
+
+#include <imgui.h>
+
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file dialog's one filter.
+const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "webm", "m4v", "mp3", "wav", "m4a"}};
+
+std::string_view trim_white_space(std::string_view text)
+{
+    constexpr std::string_view WHITE = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(WHITE);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(WHITE);
+    return text.substr(first, last - first + 1);
+}
+
+// Another file's results and errors must not show against the new one; a
+// running job keeps its record.
+void forget_previous_file(App& app)
+{
+    if (!app.analysis_job.running())
+        app.analysis_job = AnalysisJob{};
+}
+
+void video_choice_card(App& app)
+{
+    Ui& ui = *app.ui;
+    section_heading(ui, "VIDÉO À TRANSCRIRE");
+    wrapped_text_at(ui, "Choisissez une vidéo déjà enregistrée (par Morvela ou autre). Les fichiers sont écrits à côté "
+                        "d'elle.",
+                    15, current_palette().muted);
+    const TextFieldResponse field = text_field(ui, "fichier_a_transcrire", app.transcribe_path,
+                                               "Collez le chemin du fichier (clic droit) ou cliquez sur Parcourir");
+    if (field.changed)
+        forget_previous_file(app);
+    if (probed_button(ui, "Parcourir…")) {
+        if (std::optional<fs::path> chosen = app.services.choose_file("Vidéo à transcrire", VIDEO_FILTER)) {
+            app.transcribe_path = chosen->string();
+            forget_previous_file(app);
+        }
+    }
+}
+
+void transcription_quality_card(App& app)
+{
+    section_heading(*app.ui, "QUALITÉ DE LA TRANSCRIPTION");
+    transcription_choice(app, false);
+}
+
+} // namespace
+
+void transcribe_page(App& app)
+{
+    card(standard_card(), [&] { video_choice_card(app); });
+    vertical_space(8);
+    card(standard_card(), [&] { transcription_quality_card(app); });
+    vertical_space(8);
+
+    const std::string_view trimmed = trim_white_space(app.transcribe_path);
+    if (trimmed.empty())
+        return;
+    // Only a regular file (links followed): a pipe or a device would keep
+    // FFmpeg waiting for ever.
+    const fs::path video(trimmed);
+    std::error_code error;
+    if (fs::is_regular_file(video, error))
+        transcription_panel_frame(app, video);
+    else
+        text_at(*app.ui, "Ce fichier est introuvable.", 15, current_palette().red);
+}
