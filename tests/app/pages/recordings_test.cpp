@@ -62,7 +62,7 @@ struct RecordingsFixture : PageFixture {
 TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
 {
     RecordingsFixture f;
-    // Newest first: e, d, c, b, a.
+    // Newest first: e, c, b, a, then d whose date cannot be read.
     f.add("2025-03-01", finished("a_brut", "2025-03-01T09:00:00+01:00"));
     f.add("2025-03-01", finished("b_transcrit", "2025-03-01T10:00:00+01:00"));
     write_file_text(f.day("2025-03-01") / "b_transcrit.json", "{}");
@@ -94,11 +94,11 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     }();
     const std::vector<std::string> expected{
         "Ouvrir le dossier des enregistrements",
-        "Dossier",                                 // e: no video, only its folder
-        "Dossier", "Transcrire",                   // d: interrupted, its video kept
-        "Dossier", "Index", "Texte",               // c: guide and formatted text
-        "Dossier", "Mettre en forme",              // b: transcribed, no guide
-        "Dossier", "Transcrire",                   // a
+        "Dossier",                   // e: no video, only its folder
+        "Dossier", "Index", "Texte", // c: guide and formatted text
+        "Dossier", "Mettre en forme", // b: transcribed, no guide
+        "Dossier", "Transcrire",     // a
+        "Dossier", "Transcrire",     // d, last for its unreadable date: interrupted, its video kept
     };
     EXPECT_EQ(labels, expected);
 }

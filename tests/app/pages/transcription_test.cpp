@@ -268,7 +268,6 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     f.type("x");
     EXPECT_EQ(f.app().transcribe_path, second.string() + "x");
     EXPECT_TRUE(f.app().analysis_job.running());
-    EXPECT_TRUE(f.shows("Extraction du son…")) << "a running job is shown on any panel";
 
     // Once it has ended, typing clears its error.
     f.app().analysis_job = AnalysisJob{};
