@@ -30,9 +30,10 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
-    // The desktop's openers and its file dialog (modal: blocks until closed).
+    // The desktop's openers (shell/openers.h); tests record what they get.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
+    // The file-open dialog (blocks until closed; nothing on a cancel).
     std::function<std::optional<std::filesystem::path>(const std::string& title, const FileFilter&)> choose_file;
 };
 

@@ -2,8 +2,6 @@
 
 #include "shell/openers.h"
 
-#include <algorithm>
-
 void WidgetProbe::note_last_item(std::string_view label)
 {
     if (!enabled)
@@ -28,7 +26,11 @@ void WidgetProbe::note_text(std::string_view text)
 
 bool WidgetProbe::shows_text(std::string_view text) const
 {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    for (const std::string& shown : texts) {
+        if (shown == text)
+            return true;
+    }
+    return false;
 }
 
 Ui::Ui(TextureUpload upload_texture) : images(upload_texture), upload(std::move(upload_texture)), open_url(::open_url)

@@ -158,7 +158,6 @@ bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size)
 
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
 {
-    ui.probe.note_text(text);
     ImFont* font = ui.fonts.font_at(size);
     if (font)
         ImGui::PushFont(font);
@@ -167,6 +166,7 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
+    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)
@@ -358,10 +358,10 @@ void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopTextWrapPos();
 }
 
-bool probed_radio(Ui& ui, std::string_view label, bool selected)
+bool probed_radio(Ui& ui, std::string_view label, bool active)
 {
     const std::string text(label);
-    const bool clicked = ImGui::RadioButton(text.c_str(), selected);
+    const bool clicked = ImGui::RadioButton(text.c_str(), active);
     ui.probe.note_last_item(label);
     return clicked;
 }

@@ -1,11 +1,11 @@
-// The desktop's native dialogs for choosing a file to open or a folder. Each
-// call shows a modal dialog and blocks its thread until the user closes it.
+// The desktop's native dialog for choosing a file to open. The call shows a
+// modal dialog and blocks its thread until the user closes it.
 //
 //   FileFilter videos{"Vidéos et sons", {"mp4", "mkv", "mov"}};
 //   if (std::optional<std::filesystem::path> file = choose_file_to_open("Vidéo à transcrire", videos))
 //       use(*file);
 //
-// A cancelled dialog, and a dialog that cannot be shown at all, give nothing.
+// A cancelled dialog, and one that cannot be shown at all, give nothing.
 // Called on the interface thread.
 #pragma once
 
@@ -24,10 +24,5 @@ struct FileFilter {
 // The full path of the file chosen, or nothing.
 std::optional<std::filesystem::path> choose_file_to_open(const std::string& title, const FileFilter& filter);
 
-// The full path of the folder chosen, or nothing. The dialog starts inside
-// `start` when it names a folder.
-std::optional<std::filesystem::path> choose_folder(const std::string& title, const std::filesystem::path& start);
-
-// The arguments given to zenity for these dialogs (exposed for tests).
+// The arguments given to zenity for that dialog (exposed for tests).
 std::vector<std::string> zenity_file_arguments(const std::string& title, const FileFilter& filter);
-std::vector<std::string> zenity_folder_arguments(const std::string& title, const std::filesystem::path& start);

@@ -62,21 +62,7 @@ std::vector<std::string> zenity_file_arguments(const std::string& title, const F
     return {"--file-selection", "--title=" + title, "--file-filter=" + filter.name + " | " + joined};
 }
 
-std::vector<std::string> zenity_folder_arguments(const std::string& title, const fs::path& start)
-{
-    std::vector<std::string> args{"--file-selection", "--directory", "--title=" + title};
-    std::error_code error;
-    if (!start.empty() && start.is_absolute() && fs::is_directory(start, error))
-        args.push_back("--filename=" + (start / "").string()); // a trailing '/' opens inside the folder
-    return args;
-}
-
 std::optional<fs::path> choose_file_to_open(const std::string& title, const FileFilter& filter)
 {
     return run_zenity(zenity_file_arguments(title, filter));
-}
-
-std::optional<fs::path> choose_folder(const std::string& title, const fs::path& start)
-{
-    return run_zenity(zenity_folder_arguments(title, start));
 }

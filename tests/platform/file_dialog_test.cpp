@@ -55,13 +55,6 @@ TEST(FileDialog, ChosenFileCancelAndMissingZenity)
         FakeZenity zenity("", 1);
         EXPECT_EQ(choose_file_to_open("Vidéo à transcrire", VIDEOS), std::nullopt);
     }
-    {
-        FakeZenity zenity("/tmp\n", 0);
-        const fs::path start = zenity.folder.path();
-        EXPECT_EQ(choose_folder("Dossier où ranger les enregistrements", start), fs::path("/tmp"));
-        EXPECT_EQ(zenity.arguments(), "--file-selection\n--directory\n--title=Dossier où ranger les enregistrements\n"
-                                      "--filename=" + (start / "").string() + "\n");
-    }
     TempFolder empty;
     ScopedEnv env;
     env.set("PATH", empty.path().string());

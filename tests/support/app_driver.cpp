@@ -30,6 +30,8 @@ App& AppDriver::start()
     services.list_monitors = [this] { return monitors; };
     services.visible_windows = [this] { return windows; };
     services.beep_warning = [this] { ++beeps; };
+    services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+    services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };
     services.spawn_recorder = [this](RepaintHandle) {
         auto [command_tx, command_rx] = make_channel<RecorderCommand>();
         auto [event_tx, event_rx] = make_channel<RecorderEvent>();
@@ -37,11 +39,9 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
-    services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
-    services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };
     services.choose_file = [this](const std::string& title, const FileFilter& filter) {
-        dialog_titles.push_back(title);
-        dialog_filters.push_back(filter);
+        file_dialogs.push_back(title);
+        file_dialog_filters.push_back(filter);
         return file_to_choose;
     };
     CreationContext context{RepaintHandle{}, &h.ui};

@@ -38,14 +38,12 @@ public:
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
     int beeps = 0;
+    std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
+    std::vector<std::filesystem::path> opened;   // what it opened with the default program
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
-    // The desktop: what the openers were handed, in order, and what the file
-    // dialog answers (nothing: cancelled) with the titles it was shown under.
-    std::vector<std::filesystem::path> revealed;
-    std::vector<std::filesystem::path> opened;
-    std::optional<std::filesystem::path> file_to_choose;
-    std::vector<std::string> dialog_titles;
-    std::vector<FileFilter> dialog_filters;
+    std::optional<std::filesystem::path> file_to_choose; // the file dialog's answer; none: cancelled
+    std::vector<std::string> file_dialogs;               // the titles of the file dialogs shown
+    std::vector<FileFilter> file_dialog_filters;
 
     // The recording worker's other ends.
     std::optional<Receiver<RecorderCommand>> commands;

@@ -1,6 +1,9 @@
-// The pages' entry points and the sections one page lends another. Each
-// draws into the current ImGui layout, reads and writes the App's fields and
-// starts work only through its actions. Interface thread, inside a frame.
+// The pages of the central panel, and the sections several pages share.
+// show_page (app_steps.h) picks the page; each function draws its page's
+// content into the current window, reading the App's fields and starting
+// work only through its actions.
+//
+// Interface thread, inside a frame; each draws nothing when the App has no Ui.
 #pragma once
 
 #include "app/app.h"
@@ -8,28 +11,23 @@
 #include <cstddef>
 #include <filesystem>
 
-// ---- Transcription ----
+// ---- Pages ----
 
-// The Transcrire page: the file card, the quality card, then the panel of
-// the file named, "Ce fichier est introuvable." or nothing.
-void transcribe_page(App& app);
+void home_page(App& app);        // Accueil
+void record_page(App& app);      // Enregistrer
+void recordings_page(App& app);  // Enregistrements: its header and the list of recordings
+void transcribe_page(App& app);  // Transcrire: the video and model cards above the file's panel
+void settings_page(App& app);    // Réglages
 
-// One video's transcription panel in a standard card, then 8 points of
-// space (the record page draws it under a finished recording).
-void transcription_panel_frame(App& app, const std::filesystem::path& video);
+// ---- Sections shared by several pages ----
 
-// The radios "Sans transcription" (with offer_none), "Légère", "Précise";
-// a real change is saved at once.
-void transcription_choice(App& app, bool offer_none);
-
-// The body of the settings' Transcription tab (the caller draws its title
-// and the card around it).
-void transcription_tab(App& app);
-
-// ---- Recordings ----
-
-// The Enregistrements page: its header, then every recording in a card.
-void recordings_page(App& app);
-
-// The newest recordings, at most `limit` rows (the home page shows 5).
+// The recordings, newest first, at most `limit` rows, with their actions.
 void recordings_list(App& app, size_t limit);
+// The transcription quality radios; with `offer_none`, also "no transcription".
+void transcription_choice(App& app, bool offer_none);
+// The card that transcribes one video and formats its transcript.
+void transcription_panel(App& app, const std::filesystem::path& video);
+
+// The Transcription settings tab's card content: the transcription choice,
+// the automatic AI formatting and the vocabulary.
+void transcription_tab(App& app);

@@ -195,6 +195,8 @@ void recordings_page_header(App& app)
 
 void recordings_list(App& app, size_t limit)
 {
+    if (!app.ui)
+        return;
     refresh_recordings(app);
 
     if (app.recordings.empty()) {
@@ -221,6 +223,8 @@ void recordings_list(App& app, size_t limit)
 
 void recordings_page(App& app)
 {
+    if (!app.ui)
+        return;
     recordings_page_header(app);
     vertical_space(6);
     card(standard_card(), [&] { recordings_list(app, 200); });

@@ -1,5 +1,6 @@
-// The Transcrire page: any video or sound file, typed, pasted or chosen in
-// the file dialog, and the speech model; the file's panel follows.
+// The Transcrire page's two cards: any video or sound file, typed, pasted or
+// chosen in the file dialog, and the speech model. The page dispatch checks
+// the path and draws the file's panel under them.
 #include "app/pages/pages.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
@@ -7,25 +8,12 @@
 
 #include <imgui.h>
 
-#include <string_view>
-#include <system_error>
-
 namespace fs = std::filesystem;
 
 namespace {
 
 // The file dialog's one filter.
 const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "webm", "m4v", "mp3", "wav", "m4a"}};
-
-std::string_view trim_white_space(std::string_view text)
-{
-    constexpr std::string_view WHITE = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(WHITE);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(WHITE);
-    return text.substr(first, last - first + 1);
-}
 
 // Another file's results and errors must not show against the new one; a
 // running job keeps its record.
@@ -64,20 +52,9 @@ void transcription_quality_card(App& app)
 
 void transcribe_page(App& app)
 {
+    if (!app.ui)
+        return;
     card(standard_card(), [&] { video_choice_card(app); });
     vertical_space(8);
     card(standard_card(), [&] { transcription_quality_card(app); });
-    vertical_space(8);
-
-    const std::string_view trimmed = trim_white_space(app.transcribe_path);
-    if (trimmed.empty())
-        return;
-    // Only a regular file (links followed): a pipe or a device would keep
-    // FFmpeg waiting for ever.
-    const fs::path video(trimmed);
-    std::error_code error;
-    if (fs::is_regular_file(video, error))
-        transcription_panel_frame(app, video);
-    else
-        text_at(*app.ui, "Ce fichier est introuvable.", 15, current_palette().red);
 }

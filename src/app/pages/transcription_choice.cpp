@@ -40,6 +40,8 @@ std::string download_text(const App& app, TranscriptionModel model)
 
 void transcription_choice(App& app, bool offer_none)
 {
+    if (!app.ui)
+        return;
     Ui& ui = *app.ui;
     Config& config = app.config;
     bool changed = false;
@@ -73,6 +75,8 @@ void transcription_choice(App& app, bool offer_none)
 
 void transcription_tab(App& app)
 {
+    if (!app.ui)
+        return;
     Ui& ui = *app.ui;
     const Palette& palette = current_palette();
     Config& config = app.config;

@@ -126,7 +126,7 @@ void ai_formatting_part(App& app, const fs::path& video)
     }
 }
 
-void transcription_panel(App& app, const fs::path& video)
+void panel_content(App& app, const fs::path& video)
 {
     Ui& ui = *app.ui;
     AnalysisJob& job = app.analysis_job;
@@ -192,8 +192,10 @@ void transcription_panel(App& app, const fs::path& video)
 
 } // namespace
 
-void transcription_panel_frame(App& app, const fs::path& video)
+void transcription_panel(App& app, const fs::path& video)
 {
-    card(standard_card(), [&] { transcription_panel(app, video); });
+    if (!app.ui)
+        return;
+    card(standard_card(), [&] { panel_content(app, video); });
     vertical_space(8);
 }

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,7 +48,7 @@ struct PanelFixture : PageFixture {
         fs::create_directories(video.parent_path());
         write_file_text(video, "video");
         write_file_text(other_video, "video");
-        draw = [this] { transcription_panel_frame(app(), video); };
+        draw = [this] { transcription_panel(app(), video); };
     }
 };
 
@@ -115,7 +113,7 @@ TEST(TranscriptionPanel, ResultOpensThisVideosFilesOnly)
     EXPECT_EQ(f.d.revealed, std::vector<fs::path>{f.video});
 
     // Another video's panel shows that video's own state, never this result.
-    f.draw = [&] { transcription_panel_frame(f.app(), f.other_video); };
+    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
     f.show();
     EXPECT_FALSE(f.shows("Dossier d'analyse prêt : 12 phrases, 3 captures."));
     EXPECT_FALSE(f.offers("Ouvrir le texte"));
@@ -200,39 +198,6 @@ struct TranscribePageFixture : PageFixture {
 
 } // namespace
 
-TEST(TranscribePage, ChecksThePathBeforeShowingThePanel)
-{
-    TranscribePageFixture f;
-    const fs::path video = f.d.temp.path() / "réunion.mkv";
-    write_file_text(video, "video");
-    const fs::path pipe = f.d.temp.path() / "tube";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-
-    struct Case {
-        std::string text;
-        bool panel;
-        bool missing;
-    };
-    const Case cases[] = {
-        {"", false, false},
-        {"   ", false, false},
-        {video.string(), true, false},
-        {"  " + video.string() + " \n", true, false}, // pasted with blanks around
-        {f.d.temp.path().string(), false, true},       // a folder
-        {(f.d.temp.path() / "absent.mp4").string(), false, true},
-        {pipe.string(), false, true}, // FFmpeg would wait on it for ever
-    };
-    for (const Case& c : cases) {
-        f.app().transcribe_path = c.text;
-        f.show();
-        EXPECT_TRUE(f.shows("VIDÉO À TRANSCRIRE"));
-        EXPECT_TRUE(f.shows("QUALITÉ DE LA TRANSCRIPTION"));
-        EXPECT_EQ(f.shows("TRANSCRIPTION"), c.panel) << c.text;
-        EXPECT_EQ(f.shows("Ce fichier est introuvable."), c.missing) << c.text;
-        EXPECT_EQ(f.app().transcribe_path, c.text) << "the field keeps the text as typed";
-    }
-}
-
 TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
 {
     TranscribePageFixture f;
@@ -247,9 +212,9 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     // A cancelled dialog changes nothing.
     f.show();
     ASSERT_TRUE(f.click("Parcourir…"));
-    ASSERT_EQ(f.d.dialog_titles, std::vector<std::string>{"Vidéo à transcrire"});
-    EXPECT_EQ(f.d.dialog_filters[0].name, "Vidéos et sons");
-    EXPECT_EQ(f.d.dialog_filters[0].extensions,
+    ASSERT_EQ(f.d.file_dialogs, std::vector<std::string>{"Vidéo à transcrire"});
+    EXPECT_EQ(f.d.file_dialog_filters[0].name, "Vidéos et sons");
+    EXPECT_EQ(f.d.file_dialog_filters[0].extensions,
               (std::vector<std::string>{"mp4", "mkv", "mov", "avi", "webm", "m4v", "mp3", "wav", "m4a"}));
     EXPECT_EQ(f.app().transcribe_path, first.string());
     EXPECT_TRUE(f.app().analysis_job.result);
