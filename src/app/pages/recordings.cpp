@@ -209,6 +209,7 @@ void recordings_list(App& app, size_t limit)
     }
 
     std::optional<RowAction> action;
+    ImGui::PushID("recordings_list");
     const size_t shown = std::min(limit, app.recordings.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
@@ -217,6 +218,7 @@ void recordings_list(App& app, size_t limit)
         recording_row(app, app.recordings[i], action);
         ImGui::PopID();
     }
+    ImGui::PopID();
     if (action)
         carry_out(app, *action);
 }

@@ -196,6 +196,10 @@ void transcription_panel(App& app, const fs::path& video)
 {
     if (!app.ui)
         return;
+    // Its buttons are told apart from the same labels elsewhere on the page
+    // ("Ouvrir le dossier" of a finished recording).
+    ImGui::PushID("transcription_panel");
     card(standard_card(), [&] { panel_content(app, video); });
+    ImGui::PopID();
     vertical_space(8);
 }
