@@ -15,6 +15,17 @@ constexpr const char* TOOLS_NOTE_PRECISE = "La première fois, Morvela télécha
 constexpr const char* AI_NOTE = "La première fois, Morvela télécharge l'IA (2,52 Go), depuis ses sites officiels. Tout "
                                 "se passe ensuite sur votre ordinateur.";
 
+// The settings file as the last save left it; a write made off the frame is
+// waited for first.
+template <typename AppType>
+Config saved_config(AppType& app, const fs::path& data)
+{
+    if constexpr (requires { app.settings_save.wait_idle(std::chrono::seconds(10)); }) {
+        EXPECT_TRUE(app.settings_save.wait_idle(std::chrono::seconds(10)));
+    }
+    return load_config(data);
+}
+
 // A running job's handle as the window holds it, the job's end kept by the test.
 template <typename Event>
 JobHandle<Event> running_handle(std::optional<Sender<Event>>& job_end)
@@ -283,19 +294,20 @@ TEST(TranscriptionChoice, SavesOnlyARealChange)
     // Transcription off: "Sans transcription" again changes nothing.
     f.show();
     ASSERT_TRUE(f.click("Sans transcription (rien à télécharger)"));
+    (void)saved_config(f.app(), data); // nor is a write under way
     EXPECT_FALSE(fs::exists(data / "config.json"));
 
     // The stored model, picked while transcription is off, turns it on.
     ASSERT_TRUE(f.click(precise));
     EXPECT_TRUE(f.app().config.transcrire_apres_enregistrement);
     EXPECT_EQ(f.app().config.transcription_model, "precis");
-    EXPECT_TRUE(load_config(data).transcrire_apres_enregistrement);
+    EXPECT_TRUE(saved_config(f.app(), data).transcrire_apres_enregistrement);
 
     ASSERT_TRUE(f.click(light));
-    EXPECT_EQ(load_config(data).transcription_model, "rapide");
+    EXPECT_EQ(saved_config(f.app(), data).transcription_model, "rapide");
 
     ASSERT_TRUE(f.click("Sans transcription (rien à télécharger)"));
-    const Config saved = load_config(data);
+    const Config saved = saved_config(f.app(), data);
     EXPECT_FALSE(saved.transcrire_apres_enregistrement);
     EXPECT_EQ(saved.transcription_model, "rapide") << "the model stays for the next time";
 }
@@ -329,16 +341,16 @@ TEST(TranscriptionTab, CheckboxSavesAtOnceVocabularyWhenTheFieldIsLeft)
                         "est téléchargée (2,5 Go)."));
 
     ASSERT_TRUE(f.click("Lancer l'IA automatiquement à la fin de la transcription"));
-    EXPECT_TRUE(load_config(data).auto_summarize);
+    EXPECT_TRUE(saved_config(f.app(), data).auto_summarize);
 
     ASSERT_TRUE(f.click("vocabulaire"));
     f.type("Morvela");
     EXPECT_EQ(f.app().config.vocabulary, "Morvela");
-    EXPECT_EQ(load_config(data).vocabulary, "") << "not saved while typing";
+    EXPECT_EQ(saved_config(f.app(), data).vocabulary, "") << "not saved while typing";
     f.d.h.io().MousePos = ImVec2(400, 640);
     f.d.h.io().MouseDown[0] = true;
     f.show();
     f.d.h.io().MouseDown[0] = false;
     f.show();
-    EXPECT_EQ(load_config(data).vocabulary, "Morvela");
+    EXPECT_EQ(saved_config(f.app(), data).vocabulary, "Morvela");
 }
