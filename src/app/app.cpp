@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -127,7 +126,7 @@ void App::on_exit()
         cancelled = true;
     }
     if (cancelled)
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        services.sleep_for(std::chrono::milliseconds(600)); // the jobs' children see the flag within 200 ms
 
     // Dropping the command channel stops a running recording; the process
     // must not end before OBS has confirmed the stop and the session file

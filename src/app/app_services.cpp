@@ -6,6 +6,8 @@
 #include "platform/file_dialog.h"
 #include "shell/openers.h"
 
+#include <thread>
+
 AppServices real_app_services()
 {
     AppServices services;
@@ -19,6 +21,10 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
+        return start_hotkey_listener(hotkey, repaint);
+    };
+    services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
     services.choose_file = [](const std::string& title, const FileFilter& filter) {

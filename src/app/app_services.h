@@ -3,6 +3,7 @@
 // are the real ones (real_app_services()).
 #pragma once
 
+#include "hotkey/hotkey.h"
 #include "obs/install_lookup.h"
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
@@ -12,6 +13,7 @@
 #include "visio/meeting_window.h"
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +32,9 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // Starts a global hotkey listener and waits (bounded) for its first reply.
+    std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
+    std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread
     // The desktop's openers (shell/openers.h); tests record what they get.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;

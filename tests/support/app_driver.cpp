@@ -28,7 +28,10 @@ App& AppDriver::start()
     };
     services.obs_process_running = [this](const std::filesystem::path&) { return obs_running; };
     services.list_monitors = [this] { return monitors; };
-    services.visible_windows = [this] { return windows; };
+    services.visible_windows = [this] {
+        ++window_looks;
+        return windows;
+    };
     services.beep_warning = [this] { ++beeps; };
     services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
     services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };
@@ -39,6 +42,19 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
+    services.start_hotkey_listener = [this](const Hotkey& hotkey,
+                                            const RepaintHandle&) -> std::expected<HotkeyListener, HotkeyError> {
+        if (hotkey_failure)
+            return std::unexpected(*hotkey_failure);
+        auto stop = HotkeyStopSignal::create();
+        if (!stop)
+            return std::unexpected(HotkeyError{HotkeyErrorKind::Register, stop.error()});
+        auto [press_tx, press_rx] = make_channel<HotkeyPress>();
+        hotkeys_started.push_back(hotkey);
+        hotkey_presses.push_back(std::move(press_tx));
+        return HotkeyListener(std::move(press_rx), std::move(*stop), std::thread{});
+    };
+    services.sleep_for = [this](std::chrono::milliseconds duration) { sleeps.push_back(duration); };
     services.choose_file = [this](const std::string& title, const FileFilter& filter) {
         file_dialogs.push_back(title);
         file_dialog_filters.push_back(filter);

@@ -37,10 +37,17 @@ public:
     bool obs_running = false;
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
+    int window_looks = 0; // calls of visible_windows
     int beeps = 0;
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
     std::vector<std::filesystem::path> opened;   // what it opened with the default program
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
+    std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
+    // Hotkey listeners: each start succeeds with a listener whose presses the
+    // test sends (hotkey_presses, in start order), unless hotkey_failure is set.
+    std::optional<HotkeyError> hotkey_failure;
+    std::vector<Hotkey> hotkeys_started;
+    std::vector<Sender<HotkeyPress>> hotkey_presses;
     std::optional<std::filesystem::path> file_to_choose; // the file dialog's answer; none: cancelled
     std::vector<std::string> file_dialogs;               // the titles of the file dialogs shown
     std::vector<FileFilter> file_dialog_filters;
