@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "platform/file_dialog.h"
 #include "shell/openers.h"
+#include "update/workers.h"
 
 #include <thread>
 
@@ -25,6 +26,14 @@ AppServices real_app_services()
         return start_hotkey_listener(hotkey, repaint);
     };
     services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
+        return start_update_check(std::move(sink), std::move(site));
+    };
+    services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
+                                        UpdateSite site) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+    };
+    services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
     services.choose_file = [](const std::string& title, const FileFilter& filter) {

@@ -8,7 +8,11 @@
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "sync/event_sink.h"
 #include "sync/repaint.h"
+#include "sync/worker_thread.h"
+#include "update/check.h"
+#include "update/installer.h"
 #include "update/update_site.h"
 #include "visio/meeting_window.h"
 
@@ -35,6 +39,10 @@ struct AppServices {
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
     std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread
+    // The self-update's check and download threads (update/workers.h) and the installer's start.
+    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
+    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
+    std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
     // The desktop's openers (shell/openers.h); tests record what they get.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
