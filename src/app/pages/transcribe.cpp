@@ -1,9 +1,9 @@
-// The Transcrire page's two cards: any video or sound file, typed, pasted or
-// chosen in the file dialog, and the speech model. The page dispatch checks
-// the path and draws the file's panel under them.
+// The Transcrire page: any video or sound file, typed, pasted or chosen in
+// the file dialog, the speech model, then the file's transcription panel.
 #include "app/pages/pages.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
+#include "text/unicode_text.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
@@ -42,6 +42,14 @@ void video_choice_card(App& app)
     }
 }
 
+// Only a regular file (or a link to one) reaches the panel: FFmpeg reading a
+// pipe or a device would wait for ever. Looking at the path never opens it.
+bool names_regular_file(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::status(path, error));
+}
+
 void transcription_quality_card(App& app)
 {
     section_heading(*app.ui, "QUALITÉ DE LA TRANSCRIPTION");
@@ -57,4 +65,13 @@ void transcribe_page(App& app)
     card(standard_card(), [&] { video_choice_card(app); });
     vertical_space(8);
     card(standard_card(), [&] { transcription_quality_card(app); });
+    vertical_space(8);
+
+    const std::string path(trim_white_space(app.transcribe_path));
+    if (path.empty())
+        return;
+    if (names_regular_file(path))
+        transcription_panel(app, path);
+    else
+        wrapped_text_at(*app.ui, "Ce fichier est introuvable.", 15, current_palette().red);
 }

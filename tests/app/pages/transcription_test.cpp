@@ -2,6 +2,7 @@
 
 #include "page_fixture.h"
 #include "settings/config.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -353,4 +354,28 @@ TEST(TranscriptionTab, CheckboxSavesAtOnceVocabularyWhenTheFieldIsLeft)
     f.d.h.io().MouseDown[0] = false;
     f.show();
     EXPECT_EQ(saved_config(f.app(), data).vocabulary, "Morvela");
+}
+
+TEST(TranscribePage, OnlyARegularFileReachesThePanel)
+{
+    TranscribePageFixture f;
+    const fs::path video = f.d.temp.path() / "cours.mp4";
+    write_file_text(video, "video");
+    const fs::path pipe = f.d.temp.path() / "tube.mp4";
+    ASSERT_TRUE(make_named_pipe(pipe));
+    struct Case {
+        std::string path;
+        bool panel;
+        bool not_found;
+    };
+    for (const Case& c : {Case{"", false, false}, Case{"   ", false, false}, Case{video.string(), true, false},
+                          Case{"  " + video.string() + " \n", true, false},
+                          Case{f.d.temp.path().string(), false, true}, Case{pipe.string(), false, true},
+                          Case{(f.d.temp.path() / "absent.mp4").string(), false, true}}) {
+        f.app().transcribe_path = c.path;
+        f.show();
+        EXPECT_EQ(f.offers("Transcrire cet enregistrement"), c.panel) << c.path;
+        EXPECT_EQ(f.shows("Ce fichier est introuvable."), c.not_found) << c.path;
+        EXPECT_EQ(f.app().transcribe_path, c.path) << "the field keeps the text as typed";
+    }
 }
