@@ -29,6 +29,9 @@ App& AppDriver::start()
     services.obs_process_running = [this](const std::filesystem::path&) { return obs_running; };
     services.list_monitors = [this] { return monitors; };
     services.visible_windows = [this] { return windows; };
+    services.free_disk_bytes = free_bytes;
+    if (!services.free_disk_bytes)
+        services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
     services.beep_warning = [this] { ++beeps; };
     services.spawn_recorder = [this](RepaintHandle) {
         auto [command_tx, command_rx] = make_channel<RecorderCommand>();

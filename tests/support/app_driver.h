@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     bool obs_running = false;
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
+    // The free-space measure, called on the app's helper thread: the real one
+    // by default; set it before start().
+    std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_bytes;
     int beeps = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
 
