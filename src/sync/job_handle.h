@@ -16,7 +16,6 @@
 #include "sync/channel.h"
 #include "sync/worker_thread.h"
 
-#include <optional>
 #include <utility>
 
 // Raises a flag when dropped; a move hands that duty to the new owner.
@@ -25,12 +24,13 @@ public:
     explicit CancelOnDrop(CancelFlag flag) : flag_(std::move(flag)) {}
     CancelOnDrop(const CancelOnDrop&) = delete;
     CancelOnDrop& operator=(const CancelOnDrop&) = delete;
-    CancelOnDrop(CancelOnDrop&& other) noexcept : flag_(std::exchange(other.flag_, std::nullopt)) {}
+    CancelOnDrop(CancelOnDrop&& other) noexcept : flag_(other.flag_), armed_(std::exchange(other.armed_, false)) {}
     CancelOnDrop& operator=(CancelOnDrop&& other) noexcept
     {
         if (this != &other) {
             raise();
-            flag_ = std::exchange(other.flag_, std::nullopt);
+            flag_ = other.flag_;
+            armed_ = std::exchange(other.armed_, false);
         }
         return *this;
     }
@@ -39,12 +39,13 @@ public:
 private:
     void raise()
     {
-        if (flag_)
-            flag_->raise();
-        flag_.reset();
+        if (armed_)
+            flag_.raise();
+        armed_ = false;
     }
 
-    std::optional<CancelFlag> flag_;
+    CancelFlag flag_; // copies share one atomic, so the copy here is the job's own flag
+    bool armed_ = true;
 };
 
 template <typename Event>

@@ -72,7 +72,7 @@ public:
         return take_locked();
     }
 
-    // The newest result taken by poll or wait_idle; none before the first.
+    // The newest result taken by poll; none before the first.
     const std::optional<T>& latest() const { return latest_; }
 
     // A run is under way or waiting.
@@ -82,15 +82,13 @@ public:
         return shared_->running;
     }
 
-    // Waits at most `bound` until nothing runs or waits, then takes the
-    // newest result as poll does. True when idle. For the program's exit (a
-    // settings write must land) and for tests; never inside a frame.
+    // Waits at most `bound` until nothing runs or waits; true when idle. The
+    // result is left for poll. For the program's exit (a settings write must
+    // land) and for tests; never inside a frame.
     bool wait_idle(std::chrono::milliseconds bound)
     {
         std::unique_lock lock(shared_->mutex);
-        const bool idle = shared_->changed.wait_for(lock, bound, [&] { return !shared_->running; });
-        take_locked();
-        return idle;
+        return shared_->changed.wait_for(lock, bound, [&] { return !shared_->running; });
     }
 
 private:

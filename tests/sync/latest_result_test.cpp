@@ -32,6 +32,8 @@ TEST(LatestResult, RunsOffTheCallerAndKeepsTheNewestResult)
     release.set_value();
     ASSERT_TRUE(runner.wait_idle(10s));
     EXPECT_FALSE(runner.busy());
+    EXPECT_FALSE(runner.latest()); // until the caller polls
+    EXPECT_TRUE(runner.poll());
     EXPECT_EQ(runner.latest(), 1);
     EXPECT_GE(wakes, 1);
     EXPECT_FALSE(runner.poll()); // taken once
@@ -44,12 +46,15 @@ TEST(LatestResult, OnlyTheNewestWaitingRequestRunsAfterTheOneUnderWay)
     LatestResult<std::string> runner;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
     std::vector<std::string> ran; // written by the helper only, read after wait_idle
     runner.request([&, released] {
+        started.set_value();
         released.wait();
         ran.push_back("first");
         return std::string("first");
     });
+    started.get_future().wait();
     for (const char* name : {"second", "third"})
         runner.request([&, name] {
             ran.push_back(name);
@@ -58,6 +63,7 @@ TEST(LatestResult, OnlyTheNewestWaitingRequestRunsAfterTheOneUnderWay)
     release.set_value();
     ASSERT_TRUE(runner.wait_idle(10s));
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "third"}));
+    EXPECT_TRUE(runner.poll());
     EXPECT_EQ(runner.latest(), "third");
 }
 
@@ -66,11 +72,14 @@ TEST(LatestResult, AFailingRunKeepsThePreviousResultAndTheRunnerGoesOn)
     LatestResult<int> runner;
     runner.request([] { return 7; });
     ASSERT_TRUE(runner.wait_idle(10s));
+    EXPECT_TRUE(runner.poll());
     runner.request([]() -> int { throw std::runtime_error("disque"); });
     ASSERT_TRUE(runner.wait_idle(10s));
+    EXPECT_FALSE(runner.poll());
     EXPECT_EQ(runner.latest(), 7);
     runner.request([] { return 8; });
     ASSERT_TRUE(runner.wait_idle(10s));
+    EXPECT_TRUE(runner.poll());
     EXPECT_EQ(runner.latest(), 8);
 }
 
