@@ -3,6 +3,7 @@
 
 #include "settings/config.h"
 #include "support/app_driver.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -409,4 +410,33 @@ TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
     EXPECT_FALSE(app.obs_install);
     EXPECT_EQ(app.obs_install_error, "Téléchargement impossible.");
     EXPECT_FALSE(app.obs_path);
+}
+
+TEST(AppObsInstall, TheRealWorkerMakesTheCopyAndTheFramesFollowItToTheEnd)
+{
+    AppDriver d;
+    const fs::path system_obs = d.temp.path() / "usr" / "bin" / "obs";
+    fs::create_directories(system_obs.parent_path());
+    write_file_text(system_obs, "#!/bin/sh\necho 'OBS Studio - 30.1.2-1+b1 (linux)'\n");
+    fs::permissions(system_obs, fs::perms::owner_all);
+    ScopedEnv env;
+    env.set("MORVELA_SYSTEM_OBS", system_obs.string());
+    App& app = d.start();
+    app.obs_install_error = "échec précédent";
+    app.start_obs_install();
+    EXPECT_TRUE(app.obs_install);
+    EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(0, 0)));
+    EXPECT_FALSE(app.obs_install_error);
+
+    d.obs_exe = *d.data_folder / "obs" / "30.1.2" / "bin" / "64bit" / "obs64";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (app.obs_install && std::chrono::steady_clock::now() < deadline) {
+        d.frame();
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(app.obs_install);
+    EXPECT_FALSE(app.obs_install_error);
+    EXPECT_EQ(app.config.obs_version, "30.1.2");
+    EXPECT_EQ(app.obs_path, d.obs_exe);
+    EXPECT_TRUE(fs::is_regular_file(*d.obs_exe));
 }
