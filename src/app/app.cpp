@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -131,7 +130,7 @@ void App::on_exit()
         cancelled = true;
     }
     if (cancelled)
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        services.sleep_for(std::chrono::milliseconds(600)); // the jobs' children see the flag within 200 ms
     // A settings write still under way must land before the process ends.
     (void)settings_save.wait_idle(settings_save_exit_bound);
 

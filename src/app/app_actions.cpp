@@ -11,6 +11,7 @@
 #include "text/unicode_text.h"
 #include "tools/catalogue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <system_error>
@@ -43,8 +44,11 @@ CheckRow disk_row(const App& app, const std::optional<fs::path>& folder)
     const std::optional<FreeSpace>& measured = app.free_space.latest();
     if (folder && measured && measured->folder == *folder)
         free_bytes = measured->bytes;
-    const double hours = app.planned_hours > 0 ? app.planned_hours : 0.0; // NaN counts as 0 too
-    const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(hours * 3600.0));
+    // NaN counts as 0 too; beyond a few centuries the nanosecond count would
+    // overflow, and any disk is too small long before.
+    constexpr double longest_seconds = 9e9;
+    const double seconds = app.planned_hours > 0 ? std::min(app.planned_hours * 3600.0, longest_seconds) : 0.0;
+    const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     return disk_space_check(free_bytes, quality_at(app.quality_index), planned);
 }
 

@@ -4,6 +4,9 @@
 #include "obs/process.h"
 #include "platform/beep.h"
 #include "recorder/readiness.h"
+#include "update/workers.h"
+
+#include <thread>
 
 AppServices real_app_services()
 {
@@ -19,5 +22,17 @@ AppServices real_app_services()
     services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
+        return start_hotkey_listener(hotkey, repaint);
+    };
+    services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
+        return start_update_check(std::move(sink), std::move(site));
+    };
+    services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
+                                        UpdateSite site) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+    };
+    services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     return services;
 }

@@ -3,18 +3,25 @@
 // are the real ones (real_app_services()).
 #pragma once
 
+#include "hotkey/hotkey.h"
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "sync/event_sink.h"
 #include "sync/repaint.h"
+#include "sync/worker_thread.h"
+#include "update/check.h"
+#include "update/installer.h"
 #include "update/update_site.h"
 #include "visio/meeting_window.h"
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -30,6 +37,13 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // Starts a global hotkey listener and waits (bounded) for its first reply.
+    std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
+    std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread
+    // The self-update's check and download threads (update/workers.h) and the installer's start.
+    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
+    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
+    std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
 };
 
 AppServices real_app_services();

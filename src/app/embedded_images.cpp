@@ -2,7 +2,6 @@
 
 #include "app/png_image.h"
 #include "app/resources.h"
-#include "update/update_site.h"
 
 #include <imgui.h>
 
@@ -11,19 +10,6 @@ namespace {
 constexpr float LINK_ICON_SIZE = 28;
 
 } // namespace
-
-std::array<MakerLink, LINK_COUNT> maker_links()
-{
-    // FIXME: the pages of the two video channels and of the code are the
-    // publisher's to name before a release; they stay on its own site meanwhile.
-    const std::string site = update_site_prefix(UpdateSite{});
-    return {{
-        {"Vidéos de présentation", site + "videos"},
-        {"Tutoriels en vidéo", site + "tutoriels"},
-        {"Site de Morvela", site},
-        {"Code source de Morvela", site + "code"},
-    }};
-}
 
 std::optional<Texture> load_png_texture(const TextureUpload& upload, std::string name, std::span<const uint8_t> png)
 {
@@ -51,7 +37,6 @@ SocialTextures load_social_textures(const TextureUpload& upload)
 void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
 {
     const auto& list = dark ? textures.dark : textures.light;
-    const std::array<MakerLink, LINK_COUNT> links = maker_links();
     bool first = true;
     for (size_t n = 0; n < LINK_COUNT; ++n) {
         if (!list[n])
@@ -59,7 +44,7 @@ void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
         if (!first)
             ImGui::SameLine();
         first = false;
-        const MakerLink& link = links[n];
+        const MakerLink& link = MAKER_LINKS[n];
         ImGui::PushID(static_cast<int>(n));
         const bool clicked = ImGui::InvisibleButton("##link", ImVec2(LINK_ICON_SIZE, LINK_ICON_SIZE));
         ImGui::PopID();
@@ -75,6 +60,6 @@ void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
             ImGui::SetTooltip("%s", label.c_str());
         }
         if (clicked && ui.open_url)
-            ui.open_url(link.url);
+            ui.open_url(std::string(link.url));
     }
 }

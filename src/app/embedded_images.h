@@ -10,6 +10,7 @@
 
 #include "app/textures.h"
 #include "app/ui.h"
+#include "settings/maker_site.h"
 
 #include <array>
 #include <cstdint>
@@ -18,17 +19,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr size_t LINK_COUNT = 4;
-
-// One entry of the links row: the maker's pages.
-struct MakerLink {
-    std::string_view label; // hover text
-    std::string url;        // https only
-};
-
-// The four entries, in the order of the links row's icons, all on the
-// maker's site (update/update_site.h).
-std::array<MakerLink, LINK_COUNT> maker_links();
+// One icon per entry of MAKER_LINKS (settings/maker_site.h).
+inline constexpr size_t LINK_COUNT = MAKER_LINK_COUNT;
 
 struct SocialTextures {
     std::array<std::optional<Texture>, LINK_COUNT> light; // "social-0" to "social-3"

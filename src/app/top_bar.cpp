@@ -1,4 +1,109 @@
-// The top row of the window.
+// The top row of the window: the logo, the name, the page tabs (or the
+// notice of a recording) and the update button against the right edge.
 #include "app/app_steps.h"
+#include "app/updater/updater.h"
 
-void top_bar(App&) {}
+#include "app/textures.h"
+#include "app/ui.h"
+#include "app/widgets.h"
+#include "theme/palette.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct TopTab {
+    Icon icon;
+    const char* label;
+    Page page;
+};
+
+constexpr std::array<TopTab, 5> TOP_TABS{{
+    {Icon::House, "Accueil", Page::Home},
+    {Icon::Video, "Enregistrer", Page::Record},
+    {Icon::ListVideo, "Enregistrements", Page::Recordings},
+    {Icon::FileText, "Transcrire", Page::Transcribe},
+    {Icon::Settings, "Réglages", Page::Settings},
+}};
+
+constexpr float LOGO_SIZE = 34;
+constexpr float NAME_SIZE = 18;
+constexpr float NAME_GAP = 18;
+constexpr float TAB_HEIGHT = 54;
+constexpr float TAB_SPACING = 6;
+constexpr float UPDATE_CELL = 44;
+
+float line_height_at(Ui& ui, float size)
+{
+    ImFont* font = ui.fonts.font_at(size);
+    if (!font)
+        return ImGui::GetTextLineHeight();
+    ImGui::PushFont(font);
+    const float height = ImGui::GetTextLineHeight();
+    ImGui::PopFont();
+    return height;
+}
+
+} // namespace
+
+void top_bar(App& app)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    const Palette& palette = current_palette();
+    const bool recording = app.rec_state.active();
+    const bool tabs_shown = app.obs_path && !recording;
+
+    // One row, each item centred on the row's vertical centre.
+    const float name_height = line_height_at(ui, NAME_SIZE);
+    float row_height = std::max(name_height, app.logo_texture ? LOGO_SIZE : 0.0f);
+    if (tabs_shown)
+        row_height = std::max(row_height, TAB_HEIGHT);
+    const float top = ImGui::GetCursorPosY();
+    auto centre_next = [&](float height) { ImGui::SetCursorPosY(top + (row_height - height) / 2); };
+
+    if (app.logo_texture) {
+        const Texture& logo = *app.logo_texture;
+        const ImVec2 size = fit_into(ImVec2(static_cast<float>(logo.width_px), static_cast<float>(logo.height_px)),
+                                     ImVec2(LOGO_SIZE, LOGO_SIZE));
+        centre_next(size.y);
+        ImGui::Image(logo.id, size);
+        ImGui::SameLine();
+    }
+    centre_next(name_height);
+    text_at(ui, "Morvela", NAME_SIZE, palette.text);
+
+    // The preparation screen has no pages to go to.
+    if (!app.obs_path)
+        return;
+    ImGui::SameLine(0, NAME_GAP);
+    if (recording) {
+        centre_next(ImGui::GetTextLineHeight());
+        text_at(ui, "Enregistrement en cours", text_style_size(TextStyle::Body), palette.muted);
+        ui.probe.note_last_item("Enregistrement en cours");
+        return;
+    }
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TAB_SPACING, ImGui::GetStyle().ItemSpacing.y));
+    for (size_t n = 0; n < TOP_TABS.size(); ++n) {
+        const TopTab& tab = TOP_TABS[n];
+        if (n > 0)
+            ImGui::SameLine();
+        centre_next(TAB_HEIGHT);
+        const auto page = static_cast<uint8_t>(tab.page);
+        // A click selects its tab at once: the tabs after it see the new page.
+        if (top_tab_button(ui, tab.icon, tab.label, app.page == page))
+            app.page = page;
+    }
+    ImGui::PopStyleVar();
+
+    if (known_update(app.update_ui)) {
+        align_right(UPDATE_CELL);
+        centre_next(UPDATE_CELL);
+        update_banner(app);
+    }
+}

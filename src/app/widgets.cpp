@@ -53,14 +53,14 @@ bool tile_area(Ui& ui, std::string_view label, ImVec2 size)
     return clicked;
 }
 
+} // namespace
+
 ImU32 with_alpha_scaled(ImU32 colour, float factor)
 {
     const uint32_t alpha = (colour >> IM_COL32_A_SHIFT) & 0xFF;
     const auto scaled = static_cast<uint32_t>(std::lround(static_cast<float>(alpha) * factor));
     return (colour & ~IM_COL32_A_MASK) | (std::min<uint32_t>(scaled, 255) << IM_COL32_A_SHIFT);
 }
-
-} // namespace
 
 CardStyle standard_card()
 {

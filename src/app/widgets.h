@@ -103,3 +103,7 @@ std::string disk_estimate_label(Quality quality, float planned_hours);
 // The video-conference index of a stored word (exact, case-sensitive), or
 // 255 for any other text.
 uint8_t parse_visio(std::string_view stored);
+
+// The colour with its opacity multiplied by `factor`: a premultiplied colour
+// scaled in all four channels, as ImGui's straight-alpha colours write it.
+ImU32 with_alpha_scaled(ImU32 colour, float factor);

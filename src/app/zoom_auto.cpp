@@ -1,4 +1,98 @@
-// Recording that starts with a Zoom meeting and may stop after it.
+// Recording with a Zoom meeting: a recording starts by itself when the
+// meeting window appears, and (with auto_stop) ends once that window has
+// been gone long enough, for the recordings started here only.
+//
+// The windows are looked at once every few seconds at most, inside the
+// frame. What counts is the window's appearance: a meeting already open
+// when the program starts counts as new, while a meeting that stays open
+// through a recording and after it does not start a second one.
 #include "app/app_steps.h"
 
-void run_zoom_detection(App&) {}
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::seconds look_interval{3};
+constexpr std::chrono::seconds absence_before_stop{30};
+
+constexpr const char* blocked_text =
+    "Une réunion Zoom est ouverte, mais l'enregistrement automatique n'a pas pu démarrer : ouvrez la page "
+    "« Enregistrer » pour voir pourquoi.";
+constexpr const char* started_text = "Enregistrement démarré automatiquement avec votre réunion Zoom.";
+
+// Times are compared in whole seconds, the fraction dropped.
+std::chrono::seconds whole_seconds_since(AppClock::time_point since, AppClock::time_point now)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(now - since);
+}
+
+bool recording_over(const App& app)
+{
+    return app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>();
+}
+
+void meeting_window_appeared(App& app, AppClock::time_point now)
+{
+    if (app.zoom_window_seen)
+        return;
+    app.zoom_window_seen = true;
+    if (!recording_over(app))
+        return;
+    app.visio_index = static_cast<uint8_t>(VisioKind::Zoom);
+    app.config.visio = std::string(visio_kind_word(VisioKind::Zoom));
+    app.refresh_checks(true);
+    const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
+                                     [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
+    if (blocked) {
+        app.banner = blocked_text;
+        return;
+    }
+    app.auto_started = true;
+    app.flash = Flash{started_text, now};
+    app.services.beep_warning();
+    // No consent question: the user asked for this in the Zoom settings.
+    app.start_recording(false);
+}
+
+} // namespace
+
+void run_zoom_detection(App& app)
+{
+    if (!app.config.auto_record || !app.obs_path) {
+        app.zoom_absent_since.reset();
+        app.zoom_window_seen = false;
+        return;
+    }
+    const AppClock::time_point now = app.now();
+    if (app.zoom_last_look && whole_seconds_since(*app.zoom_last_look, now) < look_interval)
+        return;
+    app.zoom_last_look = now;
+    if (recording_over(app))
+        app.auto_started = false;
+
+    const bool found = find_zoom_meeting_window(VisioKind::Zoom, app.services.visible_windows()).has_value();
+
+    if (app.rec_state.is<RecState::Running>() && app.config.auto_stop && app.auto_started) {
+        if (found) {
+            app.zoom_absent_since.reset();
+            meeting_window_appeared(app, now);
+            return;
+        }
+        if (!app.zoom_absent_since)
+            app.zoom_absent_since = now;
+        if (whole_seconds_since(*app.zoom_absent_since, now) < absence_before_stop) {
+            app.zoom_window_seen = false;
+        } else {
+            app.zoom_absent_since.reset();
+            app.send_recorder_command(RecorderCommand{RecorderCommand::Stop{}});
+        }
+        return;
+    }
+
+    app.zoom_absent_since.reset();
+    if (found)
+        meeting_window_appeared(app, now);
+    else
+        app.zoom_window_seen = false;
+}

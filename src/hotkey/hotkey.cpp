@@ -169,11 +169,12 @@ std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& h
     HotkeyReply reply;
     ReceiveStatus status = reply_channel.receiver.receive_for(reply, hotkey_reply_timeout);
     if (status != ReceiveStatus::Value) {
-        // The thread owns all it uses and ends by itself once it gets
-        // through: the stop is already raised.
+        // No reply in time, or the thread ended without one: either way the
+        // listener counts as stopped. The thread owns all it uses and ends
+        // by itself once it gets through: the stop is already raised.
         stop->request();
         thread.detach();
-        return std::unexpected(HotkeyError{HotkeyErrorKind::Register, "le système d'affichage ne répond pas"});
+        return std::unexpected(HotkeyError{HotkeyErrorKind::Register, std::string(hotkey_listener_stopped_text)});
     }
     if (!reply) {
         thread.join();

@@ -107,8 +107,13 @@ private:
 // time leaves the hotkey without a listener rather than freezing the window.
 inline constexpr std::chrono::milliseconds hotkey_reply_timeout{2000};
 
+// The Register detail of a listener that gave no reply (it ended first, or
+// did not answer within hotkey_reply_timeout).
+inline constexpr std::string_view hotkey_listener_stopped_text = "thread du raccourci arrêté";
+
 // Starts a listener thread for the combination and waits for its reply
 // (on the calling thread, at most hotkey_reply_timeout).
-// Errors: AlreadyRegistered, or Register with the system's reason.
+// Errors: AlreadyRegistered, or Register with the system's reason or
+// hotkey_listener_stopped_text.
 [[nodiscard]] std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& hotkey,
                                                                               const RepaintHandle& repaint);

@@ -5,6 +5,8 @@
 // authority and sign with a key of their own.
 #pragma once
 
+#include "settings/maker_site.h"
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -21,9 +23,8 @@ inline constexpr Ed25519PublicKey UPDATE_PUBLIC_KEY = {
 };
 
 struct UpdateSite {
-    // The site's host name (with ":port" for a test server). FIXME: the
-    // publisher's own host goes here before a release.
-    std::string host = "morvela.fr";
+    // The site's host name (with ":port" for a test server).
+    std::string host = std::string(MAKER_SITE_HOST);
     Ed25519PublicKey public_key = UPDATE_PUBLIC_KEY;
     // Tests only: a PEM file of the authorities trusted in place of the
     // system's. Verification itself stays on.

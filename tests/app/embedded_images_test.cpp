@@ -39,8 +39,8 @@ TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
     auto draw = [&] { links_menu(h.ui, social, dark); };
 
     h.frame(draw);
-    EXPECT_FALSE(h.ui.probe.find(maker_links()[1].label));
-    const ProbedItem* site = h.ui.probe.find(maker_links()[2].label);
+    EXPECT_FALSE(h.ui.probe.find(MAKER_LINKS[1].label));
+    const ProbedItem* site = h.ui.probe.find(MAKER_LINKS[2].label);
     ASSERT_TRUE(site);
     EXPECT_FLOAT_EQ(site->max.x - site->min.x, 28);
     auto textures_drawn = [&] {
@@ -54,14 +54,14 @@ TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
     EXPECT_NE(std::find(ids.begin(), ids.end(), 202), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), 102), ids.end());
 
-    ASSERT_TRUE(h.click(maker_links()[2].label, draw));
-    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{maker_links()[2].url}));
+    ASSERT_TRUE(h.click(MAKER_LINKS[2].label, draw));
+    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{std::string(MAKER_LINKS[2].url)}));
 
     dark = false;
     h.frame(draw);
     ids = textures_drawn();
     EXPECT_NE(std::find(ids.begin(), ids.end(), 102), ids.end());
-    EXPECT_TRUE(h.ui.probe.find(maker_links()[1].label));
-    for (const MakerLink& link : maker_links())
+    EXPECT_TRUE(h.ui.probe.find(MAKER_LINKS[1].label));
+    for (const MakerLink& link : MAKER_LINKS)
         EXPECT_TRUE(link.url.starts_with("https://")) << link.url;
 }

@@ -1,13 +1,19 @@
 #include "support/app_driver.h"
 
 #include "settings/config.h"
+#include "update/workers.h"
 
-AppDriver::AppDriver() : data_folder(temp.path() / "data") {}
+AppDriver::AppDriver() : data_folder(temp.path() / "data")
+{
+    h.host_window = false; // the app places its own panels
+}
 
 AppDriver::~AppDriver()
 {
     // The app's worker handles go before the channels the test holds.
     app.reset();
+    if (repaint_target_)
+        close_repaint_target(repaint_target_);
 }
 
 App& AppDriver::start()
@@ -28,7 +34,10 @@ App& AppDriver::start()
     };
     services.obs_process_running = [this](const std::filesystem::path&) { return obs_running; };
     services.list_monitors = [this] { return monitors; };
-    services.visible_windows = [this] { return windows; };
+    services.visible_windows = [this] {
+        ++window_looks;
+        return windows;
+    };
     services.free_disk_bytes = free_bytes;
     if (!services.free_disk_bytes)
         services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
@@ -40,7 +49,51 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
-    CreationContext context{RepaintHandle{}, &h.ui};
+    services.start_hotkey_listener = [this](const Hotkey& hotkey,
+                                            const RepaintHandle&) -> std::expected<HotkeyListener, HotkeyError> {
+        if (hotkey_failure)
+            return std::unexpected(*hotkey_failure);
+        auto stop = HotkeyStopSignal::create();
+        if (!stop)
+            return std::unexpected(HotkeyError{HotkeyErrorKind::Register, stop.error()});
+        auto [press_tx, press_rx] = make_channel<HotkeyPress>();
+        hotkeys_started.push_back(hotkey);
+        hotkey_presses.push_back(std::move(press_tx));
+        return HotkeyListener(std::move(press_rx), std::move(*stop), std::thread{});
+    };
+    services.sleep_for = [this](std::chrono::milliseconds duration) { sleeps.push_back(duration); };
+    services.update_site = update_site;
+    if (real_update_workers) {
+        services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
+            return start_update_check(std::move(sink), std::move(site));
+        };
+        services.start_update_download = [](Manifest manifest, DownloadedBytes received,
+                                            EventSink<DownloadResult> sink, UpdateSite site) {
+            return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+        };
+    } else {
+        services.start_update_check = [this](EventSink<UpdateCheckResult> sink, UpdateSite) {
+            update_checks.push_back(std::move(sink));
+            return WorkerThread{};
+        };
+        services.start_update_download = [this](Manifest manifest, DownloadedBytes received,
+                                                EventSink<DownloadResult> sink, UpdateSite) {
+            downloads.push_back(StartedDownload{std::move(manifest), std::move(received), std::move(sink)});
+            return WorkerThread{};
+        };
+    }
+    services.run_installer = [this](const std::filesystem::path& installer) -> std::expected<void, std::string> {
+        installers_started.push_back(installer);
+        if (installer_refusal)
+            return std::unexpected(*installer_refusal);
+        return {};
+    };
+    repaint_target_ = open_repaint_target([signal = repaint_signal_] {
+        std::lock_guard lock(signal->mutex);
+        ++signal->requests;
+        signal->changed.notify_all();
+    });
+    CreationContext context{RepaintHandle{repaint_target_}, &h.ui};
     h.io(); // makes the test's ImGui context current
     app = App::create(context, std::move(services));
     return *app;
@@ -65,9 +118,34 @@ std::vector<RecorderCommand> AppDriver::take_commands()
 
 bool AppDriver::click(std::string_view label)
 {
+    // Frames first until the control stays in place: a window that just
+    // appeared or changed size takes a frame or two to settle.
+    auto place = [&]() -> std::optional<std::pair<ImVec2, ImVec2>> {
+        const ProbedItem* item = h.ui.probe.find(label);
+        if (!item)
+            return std::nullopt;
+        return std::pair(item->min, item->max);
+    };
+    frame();
+    for (int n = 0; n < 3; ++n) {
+        auto before = place();
+        frame();
+        auto after = place();
+        if (!before || !after || (before->first.x == after->first.x && before->first.y == after->first.y))
+            break;
+    }
     return h.click(label, [&] {
         FrameIo io;
         app->update(io);
         last_frame_ = io;
     });
+}
+
+bool AppDriver::wait_for_repaint(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(repaint_signal_->mutex);
+    const bool came = repaint_signal_->changed.wait_for(
+        lock, limit, [&] { return repaint_signal_->requests > repaint_signal_->seen; });
+    repaint_signal_->seen = repaint_signal_->requests;
+    return came;
 }

@@ -17,10 +17,13 @@
 #include "support/temp_folder.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,12 +43,36 @@ public:
     // The free-space measure, called on the app's helper thread: the real one
     // by default; set it before start().
     std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_bytes;
+    int window_looks = 0; // calls of visible_windows
     int beeps = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
+    std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
+    // Hotkey listeners: each start succeeds with a listener whose presses the
+    // test sends (hotkey_presses, in start order), unless hotkey_failure is set.
+    std::optional<HotkeyError> hotkey_failure;
+    std::vector<Hotkey> hotkeys_started;
+    std::vector<Sender<HotkeyPress>> hotkey_presses;
 
     // The recording worker's other ends.
     std::optional<Receiver<RecorderCommand>> commands;
     std::optional<Sender<RecorderEvent>> events;
+
+    // The self-update's workers. Unless real_update_workers is set before
+    // start(), the checks and downloads the app starts are held here (send
+    // their one message, or release the sink's sender to close the channel);
+    // real ones run against update_site. The installer is never started: its
+    // starts are recorded, and it fails with installer_refusal when set.
+    bool real_update_workers = false;
+    UpdateSite update_site;
+    std::vector<EventSink<UpdateCheckResult>> update_checks; // in the order started
+    struct StartedDownload {
+        Manifest manifest;
+        DownloadedBytes received;
+        EventSink<DownloadResult> sink;
+    };
+    std::vector<StartedDownload> downloads;
+    std::vector<std::filesystem::path> installers_started;
+    std::optional<std::string> installer_refusal;
 
     HeadlessUi h;
     std::unique_ptr<App> app;
@@ -57,11 +84,33 @@ public:
     void advance(std::chrono::milliseconds by) { clock += by; }
     // Every command the app sent since the last call, in order.
     std::vector<RecorderCommand> take_commands();
-    // Clicks the control drawn under the label (a frame to hover, press, release).
+    // Clicks the control drawn under the label once it stays in place (a
+    // frame or more to settle, then one to hover, press and release).
     bool click(std::string_view label);
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }
+    // Waits at most `limit` for a worker's repaint request since the last call.
+    bool wait_for_repaint(std::chrono::milliseconds limit);
 
 private:
     FrameIo last_frame_;
+    struct RepaintSignal {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int requests = 0;
+        int seen = 0;
+    };
+    std::shared_ptr<RepaintSignal> repaint_signal_ = std::make_shared<RepaintSignal>();
+    RepaintTarget repaint_target_;
 };
+
+// A job handle whose job reads as running for the rest of the test program:
+// its channel stays open and silent (the sending end is kept, never used).
+template <typename Event>
+JobHandle<Event> silent_job_handle()
+{
+    static std::vector<Sender<Event>> kept;
+    auto [sender, receiver] = make_channel<Event>();
+    kept.push_back(std::move(sender));
+    return JobHandle<Event>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+}

@@ -73,6 +73,11 @@ void HeadlessUi::frame(const std::function<void()>& draw)
     ImGui::SetCurrentContext(context_);
     ImGui::NewFrame();
     begin_ui_frame(ui);
+    if (!host_window) {
+        draw();
+        ImGui::Render();
+        return;
+    }
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |

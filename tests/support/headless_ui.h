@@ -37,6 +37,10 @@ public:
     HeadlessUi& operator=(const HeadlessUi&) = delete;
 
     Ui ui;
+    // Whether frames draw inside the full-screen host window; off for code
+    // that places windows of its own (the whole application), where the
+    // host would cover them and take the pointer.
+    bool host_window = true;
     std::vector<RecordedUpload> uploads;
     std::vector<std::string> opened_urls; // what ui.open_url was given
 

@@ -1,5 +1,251 @@
 // The update steps of each frame: check results, the automatic schedule, the
-// installer download.
+// installer download, the held installer and the button's pulse.
 #include "app/app_steps.h"
+#include "app/updater/updater.h"
 
-void run_update_steps(App&, FrameIo&) {}
+#include "settings/maker_site.h"
+#include "text/unicode_text.h"
+#include "tools/versions.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// After an answer (up to date or an update found) and after a failure.
+constexpr std::chrono::seconds NEXT_CHECK_AFTER_ANSWER{21'600};
+constexpr std::chrono::seconds NEXT_CHECK_AFTER_FAILURE{1'800};
+
+constexpr std::chrono::milliseconds DOWNLOAD_REPAINT = 100ms;
+constexpr std::chrono::milliseconds PULSE_REPAINT = 16ms;
+constexpr std::chrono::milliseconds RESTING_REPAINT = 250ms;
+
+constexpr float PULSE_CYCLE_SECONDS = 3.0f;
+constexpr float PULSE_BOUNCES_SECONDS = 1.2f;
+constexpr float PULSE_BOUNCE_SECONDS = 0.4f;
+constexpr float PULSE_HEIGHT = 9.0f;
+
+const char* const CHECK_STOPPED = "La recherche s'est arrêtée.";
+const char* const DOWNLOAD_STOPPED = "Le téléchargement s'est arrêté de façon inattendue.";
+
+Receiver<UpdateCheckResult> start_check(App& app)
+{
+    auto [sender, receiver] = make_channel<UpdateCheckResult>();
+    // The thread runs on alone; its one message comes through the channel.
+    (void)app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint},
+                                          app.services.update_site);
+    return std::move(receiver);
+}
+
+// The check's one message once it has come; a thread that ended without
+// sending reads as a failure.
+std::optional<UpdateCheckResult> take_check_result(Receiver<UpdateCheckResult>& receiver)
+{
+    UpdateCheckResult result;
+    switch (receiver.poll(result)) {
+    case ReceiveStatus::Empty:
+        return std::nullopt;
+    case ReceiveStatus::Closed:
+        return UpdateCheckResult{UpdateCheckResult::Failed{CHECK_STOPPED}};
+    case ReceiveStatus::Value:
+        break;
+    }
+    return result;
+}
+
+void take_manual_check(App& app)
+{
+    UpdateUi& update = app.update_ui;
+    if (!update.manual_check)
+        return;
+    std::optional<UpdateCheckResult> result = take_check_result(*update.manual_check);
+    if (!result)
+        return;
+    update.manual_check.reset();
+    if (std::holds_alternative<UpdateCheckResult::UpToDate>(result->value)) {
+        update.status = "Morvela est à jour (version " + std::string(APP_VERSION_TEXT) + ").";
+    } else if (auto* failed = std::get_if<UpdateCheckResult::Failed>(&result->value)) {
+        update.status =
+            "Impossible de vérifier pour l'instant : " + failed->text + " Vérifiez votre connexion internet.";
+    } else if (auto* available = std::get_if<UpdateCheckResult::Available>(&result->value)) {
+        update.status = "Morvela " + available->manifest.version + " est disponible.";
+        // A run offers one update: the first manifest found is kept.
+        if (update.state.is<UpdateState::None>())
+            update.state.value = UpdateState::Available{std::move(available->manifest)};
+        update.window_open = true;
+    }
+}
+
+void run_automatic_check(App& app)
+{
+    UpdateUi& update = app.update_ui;
+    if (!update.auto_check) {
+        if (update.state.is<UpdateState::None>() && !app.rec_state.active() && app.now() >= update.next_auto_check)
+            update.auto_check = start_check(app);
+        return;
+    }
+    std::optional<UpdateCheckResult> result = take_check_result(*update.auto_check);
+    if (!result)
+        return;
+    update.auto_check.reset();
+    if (std::holds_alternative<UpdateCheckResult::Failed>(result->value)) {
+        // Silent: only the next try comes sooner.
+        update.next_auto_check = app.now() + NEXT_CHECK_AFTER_FAILURE;
+        return;
+    }
+    update.next_auto_check = app.now() + NEXT_CHECK_AFTER_ANSWER;
+    auto* available = std::get_if<UpdateCheckResult::Available>(&result->value);
+    // Found by itself, the update shows only through the top bar's button.
+    if (available && update.state.is<UpdateState::None>())
+        update.state.value = UpdateState::Available{std::move(available->manifest)};
+}
+
+void follow_download(App& app, FrameIo& frame)
+{
+    UpdateUi& update = app.update_ui;
+    auto* downloading = std::get_if<UpdateState::Downloading>(&update.state.value);
+    if (!downloading)
+        return;
+    DownloadResult result;
+    switch (downloading->result.poll(result)) {
+    case ReceiveStatus::Empty:
+        frame.request_repaint_after(DOWNLOAD_REPAINT); // the progress moves
+        return;
+    case ReceiveStatus::Closed:
+        result = std::unexpected(std::string(DOWNLOAD_STOPPED));
+        break;
+    case ReceiveStatus::Value:
+        break;
+    }
+    Manifest manifest = std::move(downloading->manifest);
+    update.state.value = UpdateState::None{}; // drops the counter, the channel and the finished thread
+    if (!result) {
+        update.state.value = UpdateState::Failed{std::move(manifest), std::move(result.error())};
+        return;
+    }
+    // Started later in this frame (start_ready_installer) unless something blocks it.
+    update.state.value = UpdateState::Ready{std::move(manifest), std::move(*result)};
+}
+
+void request_pulse_repaint(App& app, FrameIo& frame)
+{
+    if (!app.update_ui.state.is<UpdateState::Available>())
+        return;
+    const float phase = update_pulse_phase(app.now() - app.update_ui.banner_epoch);
+    frame.request_repaint_after(phase < PULSE_BOUNCES_SECONDS ? PULSE_REPAINT : RESTING_REPAINT);
+}
+
+} // namespace
+
+const Manifest* known_update(const UpdateUi& update)
+{
+    return std::visit(
+        [](const auto& state) -> const Manifest* {
+            if constexpr (std::is_same_v<std::decay_t<decltype(state)>, UpdateState::None>)
+                return nullptr;
+            else
+                return &state.manifest;
+        },
+        update.state.value);
+}
+
+float update_pulse_phase(std::chrono::steady_clock::duration since_epoch)
+{
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - whole);
+    const float seconds = static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
+    return std::fmod(seconds, PULSE_CYCLE_SECONDS);
+}
+
+float update_pulse_lift(float phase)
+{
+    if (!(phase >= 0.0f && phase < PULSE_BOUNCES_SECONDS))
+        return 0.0f;
+    return (1.0f - phase / PULSE_BOUNCES_SECONDS) * std::fabs(std::sin(std::numbers::pi_v<float> * phase / PULSE_BOUNCE_SECONDS)) *
+           PULSE_HEIGHT;
+}
+
+float update_download_fraction(uint64_t received, uint64_t size)
+{
+    const double whole = size == 0 ? 1.0 : static_cast<double>(size);
+    return static_cast<float>(std::min(1.0, static_cast<double>(received) / whole));
+}
+
+std::vector<std::string> release_note_lines(std::string_view notes)
+{
+    std::vector<std::string> lines;
+    while (!notes.empty()) {
+        const size_t end = notes.find('\n');
+        std::string_view line = notes.substr(0, end);
+        notes = end == std::string_view::npos ? std::string_view() : notes.substr(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        line = trim_white_space(line);
+        if (!line.empty())
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+void start_manual_update_check(App& app)
+{
+    if (app.update_ui.manual_check)
+        return;
+    app.update_ui.manual_check = start_check(app);
+    app.update_ui.status.reset();
+}
+
+std::optional<std::string_view> update_blocking_reason(const App& app)
+{
+    if (app.rec_state.active())
+        return "Terminez d'abord l'enregistrement en cours.";
+    if (app.analysis_job.running() || app.summary_job.running())
+        return "Attendez la fin de la transcription ou de la mise en forme en cours.";
+    return std::nullopt;
+}
+
+void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
+{
+    DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
+    auto [sender, receiver] = make_channel<DownloadResult>();
+    WorkerThread thread = app.services.start_update_download(
+        manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint}, app.services.update_site);
+    app.update_ui.state.value =
+        UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread)};
+    frame.request_repaint_after(DOWNLOAD_REPAINT);
+}
+
+void start_ready_installer(App& app, FrameIo& frame)
+{
+    UpdateUi& update = app.update_ui;
+    auto* ready = std::get_if<UpdateState::Ready>(&update.state.value);
+    // The installer closes this program: never beside a recording or a job.
+    if (!ready || update_blocking_reason(app))
+        return;
+    UpdateState::Ready taken = std::move(*ready);
+    update.state.value = UpdateState::None{};
+    auto started = app.services.run_installer(taken.installer);
+    if (started) {
+        frame.close_now = true;
+        return;
+    }
+    update.state.value =
+        UpdateState::Failed{std::move(taken.manifest),
+                            "L'installateur n'a pas pu démarrer. Téléchargez la dernière version sur " +
+                                std::string(MAKER_DOWNLOAD_PAGE) + "."};
+}
+
+void run_update_steps(App& app, FrameIo& frame)
+{
+    take_manual_check(app);
+    run_automatic_check(app);
+    follow_download(app, frame);
+    request_pulse_repaint(app, frame);
+}

@@ -1,0 +1,32 @@
+// What the pages and the top bar use of the program's self-update: the
+// manual check, the reason an update cannot install now, the top-bar button.
+//
+//   if (!app.update_ui.manual_check) start_manual_update_check(app);   // About tab's button
+//   if (auto reason = update_blocking_reason(app)) ...                  // orange sentence
+//
+// Interface thread. The per-frame steps themselves are in app/app_steps.h.
+#pragma once
+
+#include "app/app.h"
+
+#include <optional>
+#include <string_view>
+
+// Starts the manual check unless one runs; clears the last status line.
+void start_manual_update_check(App& app);
+
+// Why the update cannot be installed now: a recording starting, running or
+// stopping, else a transcription or AI formatting running; nothing otherwise.
+std::optional<std::string_view> update_blocking_reason(const App& app);
+
+// The top bar's update button (44 × 44), drawn while an update is known.
+void update_banner(App& app);
+
+// The update window's accept: the download of the manifest's installer
+// starts and the window follows it.
+void start_update_download(App& app, const Manifest& manifest, FrameIo& frame);
+
+// Starts a downloaded installer once nothing blocks it, then closes the
+// window; a refusal of the system becomes the Failed state. Called at the
+// end of the frame, after every step that can start a recording or a job.
+void start_ready_installer(App& app, FrameIo& frame);

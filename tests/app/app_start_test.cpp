@@ -1,0 +1,204 @@
+#include "app/app.h"
+
+#include "session/session.h"
+#include "support/app_driver.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+Config config_with(auto change)
+{
+    Config config = default_config();
+    change(config);
+    return config;
+}
+
+struct ChoiceCase {
+    std::string name;
+    Config config;
+    float zoom;
+    uint8_t quality_index;
+    uint8_t visio_index;
+};
+
+Monitor monitor(const std::string& id, bool primary)
+{
+    Monitor m;
+    m.id = id;
+    m.name = id;
+    m.width = 1920;
+    m.height = 1080;
+    m.primary = primary;
+    return m;
+}
+
+SessionRecord recording_session(const std::string& name, const std::string& started_at)
+{
+    SessionRecord record;
+    record.name = name;
+    record.quality = "standard";
+    record.visio = "zoom";
+    record.started_at = started_at;
+    record.state = SessionState::Recording;
+    return record;
+}
+
+// A program that stopped while OBS recorded: two sessions left "recording".
+class AppStartLeftRecording : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        recordings = d.temp.path() / "Enregistrements";
+        d.config = config_with([&](Config& c) { c.recordings_dir = recordings; });
+        d.obs_exe = d.temp.path() / "obs" / "obs";
+        older = recordings / "2025-03-14";
+        newer = recordings / "2025-03-15";
+        ASSERT_TRUE(write_session_file(older, recording_session("Lundi", "2025-03-14T09:00:00+01:00")).has_value());
+        ASSERT_TRUE(write_session_file(newer, recording_session("Mardi", "2025-03-15T09:00:00+01:00")).has_value());
+    }
+
+    SessionState state_of(const fs::path& folder, const std::string& name)
+    {
+        auto record = read_session_file(session_file_path(folder, name));
+        return record ? record->state : SessionState::Finished;
+    }
+
+    AppDriver d;
+    fs::path recordings, older, newer;
+};
+
+} // namespace
+
+TEST(AppStart, StoredChoicesAndZoomAreReadLikeThis)
+{
+    const std::vector<ChoiceCase> cases = {
+        {"defaults", default_config(), 1.0f, 1, 0},
+        {"zoom too large", config_with([](Config& c) { c.ui_scale = 2.0f; }), 1.4f, 1, 0},
+        {"zoom too small", config_with([](Config& c) { c.ui_scale = 0.5f; }), 0.8f, 1, 0},
+        {"haute", config_with([](Config& c) { c.quality = "haute"; }), 1.0f, 2, 0},
+        {"HAUTE in capitals", config_with([](Config& c) { c.quality = "HAUTE"; }), 1.0f, 1, 0},
+        {"economique", config_with([](Config& c) { c.quality = "economique"; }), 1.0f, 0, 0},
+        {"unknown quality", config_with([](Config& c) { c.quality = "ultra"; }), 1.0f, 1, 0},
+        {"google-meet", config_with([](Config& c) { c.visio = "google-meet"; }), 1.0f, 1, 4},
+        {"autre", config_with([](Config& c) { c.visio = "autre"; }), 1.0f, 1, 7},
+        {"teams is not a stored word", config_with([](Config& c) { c.visio = "teams"; }), 1.0f, 1, 0},
+        {"Zoom in capitals", config_with([](Config& c) { c.visio = "Zoom"; }), 1.0f, 1, 0},
+    };
+    for (const ChoiceCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        AppDriver d;
+        d.config = row.config;
+        App& app = d.start();
+        EXPECT_FLOAT_EQ(d.h.ui.zoom, row.zoom);
+        EXPECT_EQ(app.quality_index, row.quality_index);
+        EXPECT_EQ(app.visio_index, row.visio_index);
+    }
+}
+
+TEST(AppStart, TheChosenScreenIsTheFirstPrimaryOne)
+{
+    struct Case {
+        std::vector<Monitor> monitors;
+        size_t chosen;
+    };
+    const std::vector<Case> cases = {
+        {{monitor("a", false), monitor("b", true), monitor("c", true)}, 1},
+        {{monitor("a", false), monitor("b", false), monitor("c", false)}, 0},
+        {{}, 0},
+    };
+    for (const Case& row : cases) {
+        AppDriver d;
+        d.monitors = row.monitors;
+        App& app = d.start();
+        EXPECT_EQ(app.screens.size(), row.monitors.size());
+        EXPECT_EQ(app.screen_index, row.chosen);
+    }
+}
+
+TEST(AppStart, WithoutADataFolderTheDefaultsHold)
+{
+    AppDriver d;
+    d.data_folder.reset();
+    App& app = d.start();
+    EXPECT_FALSE(app.data_folder);
+    EXPECT_EQ(app.config.quality, "standard");
+    EXPECT_EQ(app.marker_hotkey_text, "Ctrl+Alt+Shift+F9");
+    EXPECT_EQ(app.guest_hotkey_text, "Ctrl+Alt+Shift+F10");
+    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+}
+
+TEST_F(AppStartLeftRecording, WithOBSGoneEverySessionIsInterruptedAndTheBannerNamesTheNewest)
+{
+    App& app = d.start();
+    EXPECT_EQ(state_of(older, "Lundi"), SessionState::Interrupted);
+    EXPECT_EQ(state_of(newer, "Mardi"), SessionState::Interrupted);
+    ASSERT_TRUE(app.finished_banner);
+    EXPECT_EQ(app.finished_banner->text, "La séance « Mardi » a été interrompue (plantage ou coupure). Le fichier "
+                                         "enregistré jusque-là est dans le dossier de la séance.");
+    EXPECT_EQ(app.finished_banner->folder, newer);
+    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(d.take_commands().empty());
+    EXPECT_EQ(app.recordings_dir_text, recordings.string());
+}
+
+TEST_F(AppStartLeftRecording, WithItsOBSStillRunningTheRecordingIsResumedBeforeTheFirstFrame)
+{
+    d.obs_running = true;
+    App& app = d.start();
+    const auto* starting = app.rec_state.get<RecState::Starting>();
+    ASSERT_TRUE(starting);
+    EXPECT_EQ(starting->text, "Reprise de l'enregistrement en cours…");
+    EXPECT_FALSE(app.finished_banner);
+    std::vector<RecorderCommand> sent = d.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* resume = std::get_if<RecorderCommand::Resume>(&sent[0].value);
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->obs_exe, *d.obs_exe);
+    EXPECT_EQ(resume->recordings_dir, recordings);
+    // The worker settles the sessions itself once it has taken over.
+    EXPECT_EQ(state_of(newer, "Mardi"), SessionState::Recording);
+    EXPECT_EQ(d.frame().title, "Morvela — un instant…");
+}
+
+TEST_F(AppStartLeftRecording, WithoutOBSNoSessionFileIsTouched)
+{
+    d.obs_exe.reset();
+    const fs::path file = session_file_path(newer, "Mardi");
+    const std::string before = read_file_text(file);
+    App& app = d.start();
+    EXPECT_EQ(read_file_text(file), before);
+    EXPECT_EQ(state_of(older, "Lundi"), SessionState::Recording);
+    EXPECT_FALSE(app.finished_banner);
+    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+}
+
+TEST(AppExit, WaitsForTheJobsOnlyWhenItStoppedOne)
+{
+    AppDriver idle;
+    idle.start().on_exit();
+    EXPECT_TRUE(idle.sleeps.empty());
+
+    for (bool transcription : {true, false}) {
+        AppDriver d;
+        App& app = d.start();
+        CancelFlag cancel;
+        auto [tx, rx] = make_channel<AnalysisEvent>();
+        auto [summary_tx, summary_rx] = make_channel<SummaryEvent>();
+        if (transcription)
+            app.analysis_job.handle = JobHandle<AnalysisEvent>{std::move(rx), cancel, WorkerThread{}};
+        else
+            app.summary_job.handle = JobHandle<SummaryEvent>{std::move(summary_rx), cancel, WorkerThread{}};
+        app.on_exit();
+        EXPECT_TRUE(cancel.is_raised());
+        EXPECT_EQ(d.sleeps, std::vector<std::chrono::milliseconds>{600ms});
+    }
+}
