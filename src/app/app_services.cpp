@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "recorder/readiness.h"
 #include "update/workers.h"
+#include "shell/openers.h"
 
 #include <thread>
 
@@ -34,5 +35,8 @@ AppServices real_app_services()
         return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
     };
     services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
+    services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
+    services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
+    services.open_notification_settings = [] { open_notification_settings(); };
     return services;
 }

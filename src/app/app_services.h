@@ -44,6 +44,10 @@ struct AppServices {
     std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
     std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
+    // The desktop's openers.
+    std::function<void(const std::filesystem::path&)> reveal_in_explorer;
+    std::function<void(const std::filesystem::path&)> open_with_default_program;
+    std::function<void()> open_notification_settings; // where "Ne pas déranger" is turned on
 };
 
 AppServices real_app_services();

@@ -2,6 +2,8 @@
 
 #include "shell/openers.h"
 
+#include <algorithm>
+
 void WidgetProbe::note_last_item(std::string_view label)
 {
     if (!enabled)
@@ -18,6 +20,17 @@ const ProbedItem* WidgetProbe::find(std::string_view label) const
     return nullptr;
 }
 
+void WidgetProbe::note_text(std::string_view text)
+{
+    if (enabled)
+        texts.emplace_back(text);
+}
+
+bool WidgetProbe::shows_text(std::string_view text) const
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 Ui::Ui(TextureUpload upload_texture) : images(upload_texture), upload(std::move(upload_texture)), open_url(::open_url)
 {
 }
@@ -31,5 +44,6 @@ void Ui::request_repaint_within(std::chrono::milliseconds delay)
 void begin_ui_frame(Ui& ui)
 {
     ui.probe.items.clear();
+    ui.probe.texts.clear();
     ui.repaint_within.reset();
 }

@@ -39,6 +39,10 @@ struct WidgetProbe {
     void note_last_item(std::string_view label);
     // The last control drawn under the label in the frame, or nothing.
     const ProbedItem* find(std::string_view label) const;
+
+    std::vector<std::string> texts; // this frame's plain texts (text_at), in drawing order
+    void note_text(std::string_view text);
+    bool shows_text(std::string_view text) const;
 };
 
 struct Ui {

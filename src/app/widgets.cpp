@@ -158,6 +158,7 @@ bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size)
 
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
 {
+    ui.probe.note_text(text);
     ImFont* font = ui.fonts.font_at(size);
     if (font)
         ImGui::PushFont(font);
@@ -348,4 +349,11 @@ uint8_t parse_visio(std::string_view stored)
 {
     std::optional<VisioKind> kind = visio_kind_from_word(stored);
     return kind ? static_cast<uint8_t>(*kind) : 255;
+}
+
+void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
+{
+    ImGui::PushTextWrapPos(0.0f);
+    text_at(ui, text, size, colour);
+    ImGui::PopTextWrapPos();
 }

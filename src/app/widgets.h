@@ -107,3 +107,8 @@ uint8_t parse_visio(std::string_view stored);
 // The colour with its opacity multiplied by `factor`: a premultiplied colour
 // scaled in all four channels, as ImGui's straight-alpha colours write it.
 ImU32 with_alpha_scaled(ImU32 colour, float factor);
+
+// ---- Page helpers ----
+
+// text_at, wrapped at the right edge of the content region.
+void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);

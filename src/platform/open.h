@@ -23,3 +23,6 @@ void open_path_with_default_program(const std::filesystem::path& path);
 
 // Opens an address in the default browser. The caller has checked it.
 void open_url_in_browser(const std::string& url);
+
+// Opens the desktop's notification settings, where it has a panel for them.
+void open_notification_settings_panel();

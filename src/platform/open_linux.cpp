@@ -116,3 +116,11 @@ void open_url_in_browser(const std::string& url)
 {
     start_xdg_open(url);
 }
+
+void open_notification_settings_panel()
+{
+    // GNOME's settings program has a notifications panel ("Ne pas déranger"
+    // included); other desktops have none we can name, and a missing program
+    // is not reported.
+    (void)spawn_detached("gnome-control-center", {"notifications"});
+}

@@ -31,6 +31,11 @@ void open_url(const std::string& text)
     open_url_in_browser(text);
 }
 
+void open_notification_settings()
+{
+    open_notification_settings_panel();
+}
+
 std::string to_backslashes(const fs::path& path)
 {
     std::string text = path.string();

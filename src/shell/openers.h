@@ -19,5 +19,9 @@ void open_with_default_program(const std::filesystem::path& path);
 // or line feed; any other text does nothing, silently.
 void open_url(const std::string& text);
 
+// Opens the system's notification settings (where "Ne pas déranger" is
+// turned on); nothing happens where the desktop offers no such panel.
+void open_notification_settings();
+
 // The path's text with every '/' turned into '\', as Windows programs expect it.
 std::string to_backslashes(const std::filesystem::path& path);

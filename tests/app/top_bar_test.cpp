@@ -23,6 +23,7 @@ TEST(TopBar, TheTabsFollowEachOtherAndAClickSwitchesThePage)
     AppDriver d;
     d.obs_exe = d.temp.path() / "obs64";
     d.start();
+    d.app->page = static_cast<uint8_t>(Page::Record); // the home page's tiles carry the tabs' labels
     d.frame();
     float previous_right = 0;
     for (const char* label : TAB_LABELS) {

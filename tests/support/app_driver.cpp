@@ -42,6 +42,9 @@ App& AppDriver::start()
     if (!services.free_disk_bytes)
         services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
     services.beep_warning = [this] { ++beeps; };
+    services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
+    services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };
+    services.open_notification_settings = [this] { ++notification_settings_opened; };
     services.spawn_recorder = [this](RepaintHandle) {
         auto [command_tx, command_rx] = make_channel<RecorderCommand>();
         auto [event_tx, event_rx] = make_channel<RecorderEvent>();

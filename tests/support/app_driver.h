@@ -45,6 +45,9 @@ public:
     std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_bytes;
     int window_looks = 0; // calls of visible_windows
     int beeps = 0;
+    std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
+    std::vector<std::filesystem::path> opened;   // what it opened with the default program
+    int notification_settings_opened = 0;
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
     std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
     // Hotkey listeners: each start succeeds with a listener whose presses the
@@ -87,6 +90,10 @@ public:
     // Clicks the control drawn under the label once it stays in place (a
     // frame or more to settle, then one to hover, press and release).
     bool click(std::string_view label);
+    // Whether the last frame drew that plain text.
+    bool shows_text(std::string_view text) const { return h.ui.probe.shows_text(text); }
+    // Whether the last frame drew a control under that label.
+    bool shows_control(std::string_view label) const { return h.ui.probe.find(label) != nullptr; }
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }
     // Waits at most `limit` for a worker's repaint request since the last call.

@@ -1,0 +1,120 @@
+// The home page: the first-use transcription question, the clock and date,
+// four tiles to the other pages and the most recent recordings.
+#include "app/pages/page_layout.h"
+#include "app/pages/pages.h"
+#include "app/widgets.h"
+#include "platform/local_time.h"
+#include "theme/palette.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr ImU32 TILE_RED = IM_COL32(0xC8, 0x28, 0x32, 0xFF);
+constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
+constexpr float TILES_WIDTH = 598; // four tiles of 130 and three gaps of 26
+constexpr float TILE_GAP = 26;
+constexpr float RECENT_COLUMN_WIDTH = 700;
+constexpr size_t RECENT_ROWS = 5;
+
+struct PageTile {
+    Icon icon;
+    const char* label;
+    ImU32 colour;
+    Page page;
+};
+
+constexpr std::array<PageTile, 4> PAGE_TILES = {{
+    {Icon::Video, "Nouvel enregistrement", TILE_RED, Page::Record},
+    {Icon::FileText, "Transcrire", TILE_BLUE, Page::Transcribe},
+    {Icon::Folder, "Enregistrements", TILE_BLUE, Page::Recordings},
+    {Icon::Settings, "Réglages", TILE_BLUE, Page::Settings},
+}};
+
+void transcription_intro_card(App& app, Ui& ui)
+{
+    const Palette& p = current_palette();
+    section_heading(ui, "TRANSCRIPTION DES RÉUNIONS");
+    wrapped_text_at(ui,
+                    "Morvela peut écrire le texte de ce qui se dit, après la réunion : vos paroles (« Moi ») et celles "
+                    "des autres (« Participants »). Tout reste sur votre ordinateur.",
+                    15, p.text);
+    wrapped_text_at(ui, "Vous pourrez changer ce choix à tout moment dans les réglages.", 15, p.muted);
+    transcription_choice(app, true);
+    if (probed_button(ui, "Valider mon choix")) {
+        app.config.transcription_asked = true;
+        app.save_settings();
+    }
+}
+
+void header_clock(Ui& ui)
+{
+    const Palette& p = current_palette();
+    const LocalTime now = local_time_now();
+    vertical_space(6);
+    centred_line(ui, hour_minute_text(now.hour, now.minute), 46, p.text);
+    centred_line(ui, french_date_text(now.year, now.month, now.day), 15, p.muted);
+    vertical_space(14);
+}
+
+void page_tiles(uint8_t& page, Ui& ui)
+{
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_space(ImGui::GetContentRegionAvail().x, TILES_WIDTH));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TILE_GAP, ImGui::GetStyle().ItemSpacing.y));
+    for (size_t i = 0; i < PAGE_TILES.size(); ++i) {
+        const PageTile& tile = PAGE_TILES[i];
+        if (i > 0)
+            ImGui::SameLine();
+        if (page_tab_tile(ui, tile.icon, tile.label, tile.colour))
+            page = static_cast<uint8_t>(tile.page); // drawn from the next frame
+    }
+    ImGui::PopStyleVar();
+}
+
+// A horizontal line across the content width (ImGui's own separator runs to
+// the window's edge, past a column's).
+void separator_line()
+{
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, 1));
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y),
+                                        ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
+}
+
+void recent_recordings_card(App& app, Ui& ui)
+{
+    section_heading(ui, "ENREGISTREMENTS RÉCENTS");
+    recordings_list(app, RECENT_ROWS);
+    separator_line();
+    if (link_text(ui, "Ouvrir tous les enregistrements  >"))
+        app.page = static_cast<uint8_t>(Page::Recordings);
+}
+
+void recent_recordings_column(App& app, Ui& ui)
+{
+    // Narrower windows shrink the column to the space there is.
+    const float available = ImGui::GetContentRegionAvail().x;
+    const float width = std::min(RECENT_COLUMN_WIDTH, available);
+    in_column(available / 2 - width / 2, width, [&] { card(standard_card(), [&] { recent_recordings_card(app, ui); }); });
+}
+
+} // namespace
+
+void home_page(App& app)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    if (!app.config.transcription_asked) {
+        card(standard_card(), [&] { transcription_intro_card(app, ui); });
+        vertical_space(8);
+    }
+    header_clock(ui);
+    page_tiles(app.page, ui);
+    vertical_space(16);
+    recent_recordings_column(app, ui);
+}

@@ -1,0 +1,121 @@
+#include "app/pages/pages.h"
+
+#include "app/app_steps.h"
+#include "support/app_driver.h"
+#include "theme/theme.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An App that knows an OBS, so that its pages are drawn.
+App& start_with_obs(AppDriver& d)
+{
+    d.obs_exe = d.temp.path() / "obs" / "obs";
+    return d.start();
+}
+
+} // namespace
+
+TEST(ObsPreparationScreen, StandsAloneAndStartsOneInstallationByItself)
+{
+    AppDriver d;
+    d.data_folder.reset(); // an installation without a data folder fails at once, offline
+    App& app = d.start();
+    d.frame();
+    EXPECT_TRUE(app.obs_auto_install_started);
+    EXPECT_TRUE(d.shows_text("Préparation de Morvela"));
+    EXPECT_TRUE(d.shows_text("Téléchargement : environ 224 Mo."));
+    EXPECT_FALSE(d.shows_control("Nouvel enregistrement")); // no page under the card
+
+    app.obs_install_error = "Dossier de données introuvable : impossible d'installer OBS.";
+    d.frame();
+    EXPECT_TRUE(d.shows_text("Dossier de données introuvable : impossible d'installer OBS."));
+    EXPECT_TRUE(d.shows_control("Réessayer le téléchargement"));
+    EXPECT_FALSE(d.shows_control("Télécharger OBS"));
+
+    app.obs_install_error.reset();
+    d.frame();
+    EXPECT_TRUE(d.shows_control("Télécharger OBS"));
+}
+
+TEST(ObsPreparationScreen, ShowsTheInstallationsProgress)
+{
+    AppDriver d;
+    App& app = d.start();
+    app.obs_auto_install_started = true;
+    auto [tx, rx] = make_channel<ObsInstallEvent>(); // held open: the installation runs
+    app.obs_install.emplace(std::move(rx));
+
+    struct Case {
+        std::optional<std::pair<uint64_t, uint64_t>> progress;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Vérification et préparation…"},
+        {std::pair<uint64_t, uint64_t>{0, 0}, "Vérification et préparation…"},
+        {std::pair<uint64_t, uint64_t>{57, 100}, "57 %"},
+        {std::pair<uint64_t, uint64_t>{150, 100}, "150 %"},
+    };
+    for (const Case& c : cases) {
+        app.obs_install_progress = c.progress;
+        d.frame();
+        EXPECT_TRUE(d.shows_text(c.shown)) << c.shown;
+        EXPECT_TRUE(d.shows_text("Merci de patienter, ne fermez pas la fenêtre."));
+        EXPECT_FALSE(d.shows_control("Télécharger OBS"));
+    }
+}
+
+TEST(PageDispatch, DrawsTheChosenPageAndTheRecordPageWhileARecordingIsActive)
+{
+    AppDriver d;
+    App& app = start_with_obs(d);
+    d.frame();
+    EXPECT_TRUE(d.shows_control("Nouvel enregistrement")); // the home page's tile
+
+    app.page = static_cast<uint8_t>(Page::Record);
+    d.frame();
+    EXPECT_TRUE(d.shows_control("Démarrer l'enregistrement"));
+
+    app.page = static_cast<uint8_t>(Page::Settings);
+    app.rec_state.value = RecState::Running{};
+    d.frame();
+    EXPECT_EQ(app.page, static_cast<uint8_t>(Page::Record));
+    EXPECT_TRUE(d.shows_text("ENREGISTREMENT EN COURS"));
+    EXPECT_FALSE(d.shows_control("Démarrer l'enregistrement"));
+}
+
+TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
+{
+    AppDriver d;
+    App& app = start_with_obs(d);
+    RecordingStatus status;
+    status.warnings = {HealthWarning::NoMeetingSound, HealthWarning::LowDisk};
+    status.levels = InputLevels{-20.0f, std::nullopt, -3.0f};
+    const RecState states[] = {{RecState::Idle{}},
+                               {RecState::Starting{"Démarrage…"}},
+                               {RecState::Running{status}},
+                               {RecState::Stopping{}},
+                               {RecState::Finished{d.temp.path() / "cours.mp4"}}};
+    app.finished_banner = FinishedBanner{"La séance « X » a été interrompue.", d.temp.path()};
+    app.banner = "Le dossier doit être un chemin complet.";
+    app.notices = {"un avertissement"};
+    app.sound_test_file = d.temp.path() / "essai.mkv";
+    app.flash = Flash{"Moment important n° 1 marqué à 00:00:12", d.clock};
+    for (bool dark : {false, true}) {
+        apply_theme(dark);
+        for (const RecState& state : states) {
+            for (uint8_t page = 0; page <= 5; ++page) {
+                app.rec_state = state;
+                app.page = page;
+                d.frame();
+            }
+        }
+    }
+    apply_theme(false);
+    app.page = static_cast<uint8_t>(Page::Record);
+    d.frame();
+    EXPECT_TRUE(d.shows_text("Attention : un avertissement"));
+}

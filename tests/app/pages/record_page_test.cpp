@@ -1,0 +1,241 @@
+#include "app/pages/record_sections.h"
+
+#include "support/app_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Rows as a refresh would give them, fresh enough not to be refreshed again.
+void set_checks(AppDriver& d, std::vector<CheckRow> rows)
+{
+    d.app->checks = std::move(rows);
+    d.app->checks_refreshed_at = d.clock;
+}
+
+CheckRow row(const char* title, CheckLevel level, CheckFix fix = CheckFix::NoFix)
+{
+    return CheckRow{std::string(title) + " : détail", title, level, fix};
+}
+
+// The record page with the rows of its first display (a refresh always
+// gives the notifications warning).
+App& start_on_record_page(AppDriver& d, std::vector<CheckRow> rows = {row("Notifications", CheckLevel::Warning)})
+{
+    d.obs_exe = d.temp.path() / "obs";
+    d.h.io().DisplaySize = ImVec2(820, 1600); // the whole page in view, so that every control takes clicks
+    App& app = d.start();
+    app.page = static_cast<uint8_t>(Page::Record);
+    set_checks(d, std::move(rows));
+    d.frame(); // the panels that size themselves take their place
+    d.frame();
+    return app;
+}
+
+} // namespace
+
+TEST(RecordSetup, TablesGiveTheShownTexts)
+{
+    EXPECT_EQ(quality_choice_label(0), "Économique (environ 848 Mo par heure)");
+    EXPECT_EQ(quality_choice_label(1), "Standard (environ 1,97 Go par heure)");
+    EXPECT_EQ(quality_choice_label(2), "Haute qualité (environ 3,77 Go par heure)");
+    EXPECT_EQ(visio_note(0), "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.");
+    EXPECT_TRUE(visio_note(1).starts_with("Avec la nouvelle version de Teams"));
+    for (uint8_t index : {2, 6, 7})
+        EXPECT_TRUE(visio_note(index).ends_with("(Cette configuration n'a pas encore été essayée.)"));
+}
+
+TEST(RecordPage, StartButtonAsksForConsentWhenTheSettingsSaySo)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    set_checks(d, {row("Casque", CheckLevel::Warning)});
+    ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
+    EXPECT_TRUE(app.consent_pending);
+    d.frame();
+    EXPECT_TRUE(d.window_shown("Accord du formateur"));
+}
+
+TEST(RecordPage, ABlockingRowDisablesTheStartButton)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    set_checks(d, {row("Espace disque", CheckLevel::Blocking)});
+    d.frame();
+    EXPECT_TRUE(d.shows_text("Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer."));
+    ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
+    EXPECT_FALSE(app.consent_pending);
+}
+
+TEST(RecordPage, CombosChangeTheAppOnlyAndSaveNothing)
+{
+    AppDriver d;
+    d.config = Config{};
+    App& app = start_on_record_page(d);
+    const fs::path config_file = *d.data_folder / "config.json";
+    const std::string saved = file_text(config_file);
+    d.frame();
+    EXPECT_TRUE(d.shows_text("≈ 5,92 Go pour 3 h"));
+
+    ASSERT_TRUE(d.click("Qualité"));
+    d.frame(); // the list takes its place
+    ASSERT_TRUE(d.click("Économique (environ 848 Mo par heure)"));
+    EXPECT_EQ(app.quality_index, 0);
+    d.frame();
+    EXPECT_TRUE(d.shows_text("≈ 2,54 Go pour 3 h"));
+
+    ASSERT_TRUE(d.click("Logiciel de visio"));
+    d.frame();
+    ASSERT_TRUE(d.click("Teams (nouvelle version)"));
+    EXPECT_EQ(app.visio_index, 1);
+    d.frame();
+    EXPECT_TRUE(d.shows_text(visio_note(1)));
+
+    EXPECT_EQ(app.config.quality, "standard");
+    EXPECT_EQ(app.config.visio, "zoom");
+    EXPECT_EQ(file_text(config_file), saved);
+}
+
+TEST(RecordPage, TranscribeAtTheEndChangesTheSettingAndNotesTheDownload)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    const char* note =
+        "La première fois, les outils de transcription seront à télécharger : un bouton vous le proposera à la fin.";
+    d.frame();
+    EXPECT_FALSE(d.shows_text(note));
+    ASSERT_TRUE(d.click("Transcrire à la fin de l'enregistrement"));
+    EXPECT_TRUE(app.config.transcrire_apres_enregistrement);
+    d.frame();
+    EXPECT_TRUE(d.shows_text(note)); // no tools in an empty data folder
+}
+
+TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    const fs::path video = d.temp.path() / "2025-03-01" / "cours.mp4";
+    struct Case {
+        RecState state;
+        const char* shown;
+        bool start_offered;
+    };
+    const Case cases[] = {
+        {{RecState::Starting{"Démarrage…"}}, "Démarrage…", false},
+        {{RecState::Stopping{}}, "Fin de l'enregistrement… ne fermez pas la fenêtre.", false},
+        {{RecState::Finished{video}}, "Enregistrement terminé", true},
+        {{RecState::Idle{}}, "Nouvel enregistrement", true},
+    };
+    for (const Case& c : cases) {
+        app.rec_state = c.state;
+        d.frame();
+        EXPECT_TRUE(d.shows_text(c.shown)) << c.shown;
+        EXPECT_EQ(d.shows_control("Démarrer l'enregistrement"), c.start_offered) << c.shown;
+        EXPECT_EQ(d.shows_control("J'utilise un casque avec micro"), c.start_offered) << c.shown;
+    }
+    app.rec_state.value = RecState::Finished{video};
+    d.frame();
+    EXPECT_TRUE(d.shows_text(video.string()));
+    ASSERT_TRUE(d.click("Ouvrir le dossier"));
+    ASSERT_EQ(d.revealed.size(), 1u);
+    EXPECT_EQ(d.revealed[0], video);
+}
+
+TEST(ReadinessChecks, TitleAndGreenLineFollowTheRowsUnderOneIdentity)
+{
+    AppDriver d;
+    start_on_record_page(d, {row("Casque", CheckLevel::Warning)});
+    EXPECT_FALSE(d.shows_text("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(d.shows_control("Vérifications avant de démarrer"));
+    EXPECT_TRUE(d.shows_text("Casque")); // open at first
+
+    set_checks(d, {row("Casque", CheckLevel::Ready)});
+    d.frame();
+    EXPECT_TRUE(d.shows_text("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(d.shows_control("Voir les vérifications"));
+    EXPECT_TRUE(d.shows_text("Casque")); // still open: one section whatever its title
+
+    ASSERT_TRUE(d.click("Voir les vérifications"));
+    set_checks(d, {row("Casque", CheckLevel::Warning)});
+    d.frame();
+    EXPECT_FALSE(d.shows_text("Casque")); // closed by the user, and kept closed
+}
+
+TEST(ReadinessChecks, AnEmptyListIsAllReadyAndClosedAtFirst)
+{
+    AppDriver d;
+    start_on_record_page(d, {});
+    EXPECT_TRUE(d.shows_text("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(d.shows_control("Voir les vérifications"));
+    EXPECT_FALSE(d.shows_control("J'utilise un casque avec micro"));
+}
+
+TEST(ReadinessChecks, FixesSwitchToEconomicQualityAndOpenTheNotificationSettings)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    set_checks(d, {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality),
+                   row("Notifications", CheckLevel::Warning, CheckFix::NotificationSettings)});
+    ASSERT_TRUE(d.click("Ouvrir les réglages"));
+    EXPECT_EQ(d.notification_settings_opened, 1);
+    set_checks(d, {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality)});
+    ASSERT_TRUE(d.click("Choisir la qualité économique"));
+    EXPECT_EQ(app.quality_index, 0);
+    EXPECT_EQ(app.config.quality, "standard"); // in memory until the next save
+}
+
+TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
+{
+    AppDriver d;
+    App& app = start_on_record_page(d);
+    EXPECT_FALSE(d.shows_control("Faire un essai de 10 secondes")); // closed at first
+    ASSERT_TRUE(d.click("Essai du son (10 secondes)"));
+    d.frame();
+    EXPECT_TRUE(d.shows_control("Faire un essai de 10 secondes"));
+    EXPECT_FALSE(d.shows_control("Réécouter l'essai")); // no test yet
+
+    const char* mic_heard = "Votre micro a bien été entendu.";
+    const char* mic_unheard =
+        "Votre micro n'a pas été entendu : parlez plus fort ou vérifiez qu'il est branché et non coupé.";
+    const char* meeting_heard = "Le son de la réunion a bien été entendu.";
+    const char* meeting_unheard =
+        "Aucun son de la réunion entendu : lancez un son ou vérifiez le volume (c'est normal si personne ne parle).";
+    struct Case {
+        bool mic;
+        bool meeting;
+        const char* mic_text;
+        const char* meeting_text;
+    };
+    const Case cases[] = {
+        {true, true, mic_heard, meeting_heard},
+        {true, false, mic_heard, meeting_unheard},
+        {false, true, mic_unheard, meeting_heard},
+        {false, false, mic_unheard, meeting_unheard},
+    };
+    app.sound_test_file = d.temp.path() / "vardelis-essai" / "essai.mkv";
+    for (const Case& c : cases) {
+        app.mic_heard = c.mic;
+        app.meeting_heard = c.meeting;
+        d.frame();
+        EXPECT_TRUE(d.shows_text(c.mic_text));
+        EXPECT_TRUE(d.shows_text(c.meeting_text));
+        EXPECT_FALSE(d.shows_text(c.mic ? mic_unheard : mic_heard));
+        EXPECT_FALSE(d.shows_text(c.meeting ? meeting_unheard : meeting_heard));
+    }
+    ASSERT_TRUE(d.click("Réécouter l'essai"));
+    ASSERT_EQ(d.opened.size(), 1u);
+    EXPECT_EQ(d.opened[0], *app.sound_test_file);
+}

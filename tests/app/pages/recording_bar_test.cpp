@@ -1,0 +1,143 @@
+#include "app/pages/record_sections.h"
+
+#include "recorder/health.h"
+#include "support/app_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+App& start_recording_at(AppDriver& d, RecordingStatus status)
+{
+    d.obs_exe = d.temp.path() / "obs";
+    App& app = d.start();
+    app.rec_state.value = RecState::Running{std::move(status)};
+    d.frame(); // the panels that size themselves take their place
+    d.frame();
+    return app;
+}
+
+template <typename Command>
+size_t count_of(const std::vector<RecorderCommand>& commands)
+{
+    return static_cast<size_t>(
+        std::count_if(commands.begin(), commands.end(), [](const RecorderCommand& c) { return c.is<Command>(); }));
+}
+
+} // namespace
+
+TEST(RecordingPanel, ShowsTimeSizeLevelsAndWarningsInOrder)
+{
+    AppDriver d;
+    RecordingStatus status;
+    status.elapsed = std::chrono::milliseconds(3'725'900);
+    status.bytes = 12'000'000;
+    status.warnings = {HealthWarning::NoMeetingSound, HealthWarning::LowDisk};
+    status.levels = InputLevels{-20.0f, -30.0f, std::nullopt};
+    App& app = start_recording_at(d, status);
+    d.frame();
+    EXPECT_TRUE(d.shows_text("ENREGISTREMENT EN COURS"));
+    EXPECT_TRUE(d.shows_text("01:02:05"));
+    EXPECT_TRUE(d.shows_text("12 Mo"));
+    EXPECT_TRUE(d.shows_control("Son de la réunion"));
+    EXPECT_TRUE(d.shows_control("Votre micro"));
+    EXPECT_FALSE(d.shows_control("Son de l'application"));
+    const std::vector<std::string>& texts = d.h.ui.probe.texts;
+    auto first = std::find(texts.begin(), texts.end(), RECORDING_WARNING_TEXTS[0]);
+    auto second = std::find(texts.begin(), texts.end(), RECORDING_WARNING_TEXTS[3]);
+    ASSERT_NE(first, texts.end());
+    ASSERT_NE(second, texts.end());
+    EXPECT_LT(first, second);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), RECORDING_WARNING_TEXTS[1]), texts.end());
+
+    status.levels.app = -12.0f;
+    app.rec_state.value = RecState::Running{status};
+    app.is_sound_test = true;
+    d.frame();
+    EXPECT_TRUE(d.shows_text("ESSAI DU SON EN COURS"));
+    EXPECT_TRUE(d.shows_control("Son de l'application"));
+}
+
+TEST(RecordingBar, RemindsTheShortcutsWhileAListenerRuns)
+{
+    AppDriver d;
+    App& app = start_recording_at(d, RecordingStatus{});
+    const char* reminder =
+        "Raccourcis : Ctrl+Alt+Shift+F9 marque un moment, Ctrl+Alt+Shift+F10 note un nouvel intervenant";
+    ASSERT_TRUE(app.marker_listener || app.guest_listener); // the fake listeners of the driver
+    EXPECT_TRUE(d.shows_text(reminder));
+    app.marker_listener.reset();
+    app.guest_listener.reset();
+    app.rec_state.value = RecState::Idle{};
+    d.frame();
+    EXPECT_FALSE(d.shows_text(reminder));
+}
+
+TEST(RecordingBar, MarkersGoToTheWorkerAndStopOnlyAsks)
+{
+    AppDriver d;
+    App& app = start_recording_at(d, RecordingStatus{});
+    d.take_commands();
+    ASSERT_TRUE(d.click("Marquer"));
+    ASSERT_TRUE(d.click("Intervenant"));
+    ASSERT_TRUE(d.click("Marquer"));
+    std::vector<RecorderCommand> sent = d.take_commands();
+    EXPECT_EQ(count_of<RecorderCommand::MarkerMoment>(sent), 2u);
+    EXPECT_EQ(count_of<RecorderCommand::MarkerGuest>(sent), 1u);
+
+    ASSERT_TRUE(d.click("Arrêter"));
+    EXPECT_TRUE(app.stop_pending);
+    d.frame();
+    EXPECT_TRUE(d.window_shown("Terminer la session ?"));
+    EXPECT_EQ(count_of<RecorderCommand::Stop>(d.take_commands()), 0u);
+}
+
+TEST(RecordingBar, TheFlashLineLastsSixWholeSeconds)
+{
+    EXPECT_TRUE(flash_visible(AppClock::time_point(std::chrono::seconds(10)),
+                              AppClock::time_point(std::chrono::milliseconds(15'900))));
+    EXPECT_FALSE(flash_visible(AppClock::time_point(std::chrono::seconds(10)),
+                               AppClock::time_point(std::chrono::seconds(16))));
+    EXPECT_TRUE(flash_visible(AppClock::time_point(std::chrono::seconds(10)),
+                              AppClock::time_point(std::chrono::seconds(9)))); // a clock gone backwards
+
+    AppDriver d;
+    App& app = start_recording_at(d, RecordingStatus{});
+    const std::string text = "Moment important n° 1 marqué à 00:00:12";
+    app.flash = Flash{text, d.clock};
+    d.advance(std::chrono::milliseconds(5900));
+    d.frame();
+    EXPECT_TRUE(d.shows_text(text));
+    d.advance(std::chrono::milliseconds(100));
+    d.frame();
+    EXPECT_FALSE(d.shows_text(text));
+}
+
+TEST(Banners, EachClosesAloneAndTheAmberOneOpensItsFolder)
+{
+    AppDriver d;
+    d.obs_exe = d.temp.path() / "obs";
+    App& app = d.start();
+    app.page = static_cast<uint8_t>(Page::Record);
+    d.frame();
+    const std::string amber = "La séance « cours » a été interrompue (plantage ou coupure).";
+    const std::string red = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
+    app.finished_banner = FinishedBanner{amber, d.temp.path() / "2025-03-01"};
+    app.banner = red;
+    d.frame();
+    EXPECT_TRUE(d.shows_text(amber));
+    EXPECT_TRUE(d.shows_text(red));
+
+    ASSERT_TRUE(d.click("Ouvrir le dossier"));
+    ASSERT_EQ(d.revealed.size(), 1u);
+    EXPECT_EQ(d.revealed[0], d.temp.path() / "2025-03-01");
+
+    ASSERT_TRUE(d.click("Fermer ce message")); // the red banner's, drawn last
+    EXPECT_FALSE(app.banner);
+    EXPECT_TRUE(app.finished_banner);
+    d.frame();
+    ASSERT_TRUE(d.click("Fermer ce message"));
+    EXPECT_FALSE(app.finished_banner);
+}
