@@ -396,6 +396,7 @@ TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
 {
     AppDriver d;
     App& app = d.start();
+    app.obs_auto_install_started = true; // the preparation screen would start another
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
     app.obs_install = std::move(receiver);
     sender.send(ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 10, 0}}});
