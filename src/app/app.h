@@ -13,6 +13,7 @@
 #include "app/frame.h"
 #include "app/jobs.h"
 #include "app/rec_state.h"
+#include "app/recordings_scan.h"
 #include "app/updater/update_ui.h"
 #include "app/window.h"
 #include "audio_devices/audio_devices.h"
@@ -183,6 +184,7 @@ struct App {
     std::vector<ListedSession> recordings;
     std::optional<AppClock::time_point> recordings_scanned_at;
     std::map<std::filesystem::path, std::string> summary_titles;
+    RecordingsScan recordings_scan; // the listing that refills `recordings`, on a helper thread
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
 
     // Look.

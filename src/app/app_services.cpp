@@ -4,6 +4,7 @@
 #include "obs/process.h"
 #include "platform/beep.h"
 #include "recorder/readiness.h"
+#include "platform/file_dialog.h"
 #include "update/workers.h"
 #include "shell/openers.h"
 
@@ -38,5 +39,8 @@ AppServices real_app_services()
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
     services.open_notification_settings = [] { open_notification_settings(); };
+    services.choose_file = [](const std::string& title, const FileFilter& filter) {
+        return choose_file_to_open(title, filter);
+    };
     return services;
 }

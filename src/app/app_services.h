@@ -5,6 +5,7 @@
 
 #include "hotkey/hotkey.h"
 #include "obs/install_lookup.h"
+#include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
 #include "sync/event_sink.h"
@@ -48,6 +49,8 @@ struct AppServices {
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
     std::function<void()> open_notification_settings; // where "Ne pas déranger" is turned on
+    // The file-open dialog (blocks until closed; nothing on a cancel).
+    std::function<std::optional<std::filesystem::path>(const std::string& title, const FileFilter&)> choose_file;
 };
 
 AppServices real_app_services();

@@ -40,8 +40,9 @@ struct WidgetProbe {
     // The last control drawn under the label in the frame, or nothing.
     const ProbedItem* find(std::string_view label) const;
 
-    std::vector<std::string> texts; // this frame's plain texts (text_at), in drawing order
+    std::vector<std::string> texts; // this frame's plain texts, in drawing order
     void note_text(std::string_view text);
+    // Whether a plain text drawn in the frame equals the text.
     bool shows_text(std::string_view text) const;
 };
 

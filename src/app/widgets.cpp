@@ -167,6 +167,7 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
+    ui.probe.note_text(text);
 }
 
 void section_heading(Ui& ui, std::string_view text)
@@ -356,4 +357,37 @@ void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     ImGui::PushTextWrapPos(0.0f);
     text_at(ui, text, size, colour);
     ImGui::PopTextWrapPos();
+}
+
+bool probed_radio(Ui& ui, std::string_view label, bool active)
+{
+    const std::string text(label);
+    const bool clicked = ImGui::RadioButton(text.c_str(), active);
+    ui.probe.note_last_item(label);
+    return clicked;
+}
+
+bool probed_checkbox(Ui& ui, std::string_view label, bool& value)
+{
+    const std::string text(label);
+    const bool changed = ImGui::Checkbox(text.c_str(), &value);
+    ui.probe.note_last_item(label);
+    return changed;
+}
+
+void status_dot(ImU32 colour)
+{
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(16, 18));
+    ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(pos.x + 8, pos.y + 9), 6, colour, 20);
+}
+
+void accent_progress_bar(Ui& ui, float fraction, std::string_view text)
+{
+    ui.probe.note_text(text);
+    const std::string overlay(text);
+    const float shown = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, current_palette().accent);
+    ImGui::ProgressBar(shown, ImVec2(-FLT_MIN, 0), overlay.c_str());
+    ImGui::PopStyleColor();
 }

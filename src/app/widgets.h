@@ -57,7 +57,8 @@ void spinner(Ui& ui, float size = 16);
 // A standard button of at least the given size; notes itself in the probe.
 bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size = ImVec2(0, 0));
 
-// Text at a size in points and a colour, in the current layout.
+// Text at a size in points and a colour, in the current layout; noted in
+// the probe's texts.
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 
 // ---- Shared widgets ----
@@ -112,3 +113,18 @@ ImU32 with_alpha_scaled(ImU32 colour, float factor);
 
 // text_at, wrapped at the right edge of the content region.
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
+// text_at wrapped at the right edge of the content region.
+void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
+
+// A radio button; true when clicked (selected or not). Notes itself in the probe.
+bool probed_radio(Ui& ui, std::string_view label, bool active);
+
+// A checkbox on `value`; true when the click changed it. Notes itself in the probe.
+bool probed_checkbox(Ui& ui, std::string_view label, bool& value);
+
+// A 16 × 18 area with a filled circle of radius 6 at its centre.
+void status_dot(ImU32 colour);
+
+// A progress bar over the available width, filled in the accent colour to
+// `fraction` (clamped to 0 … 1), with the text on it (noted in the probe).
+void accent_progress_bar(Ui& ui, float fraction, std::string_view text);

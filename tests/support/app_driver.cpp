@@ -96,6 +96,11 @@ App& AppDriver::start()
         ++signal->requests;
         signal->changed.notify_all();
     });
+    services.choose_file = [this](const std::string& title, const FileFilter& filter) {
+        file_dialogs.push_back(title);
+        file_dialog_filters.push_back(filter);
+        return file_to_choose;
+    };
     CreationContext context{RepaintHandle{repaint_target_}, &h.ui};
     h.io(); // makes the test's ImGui context current
     app = App::create(context, std::move(services));

@@ -55,6 +55,9 @@ public:
     std::optional<HotkeyError> hotkey_failure;
     std::vector<Hotkey> hotkeys_started;
     std::vector<Sender<HotkeyPress>> hotkey_presses;
+    std::optional<std::filesystem::path> file_to_choose; // the file dialog's answer; none: cancelled
+    std::vector<std::string> file_dialogs;               // the titles of the file dialogs shown
+    std::vector<FileFilter> file_dialog_filters;
 
     // The recording worker's other ends.
     std::optional<Receiver<RecorderCommand>> commands;

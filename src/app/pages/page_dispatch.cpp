@@ -128,7 +128,7 @@ void record_page(App& app)
     } else if (const auto* finished = state.get<RecState::Finished>()) {
         card(finished_card_style(), [&] { recording_finished_card(app, finished->video, ui); });
         vertical_space(10);
-        transcription_panel_frame(app, finished->video);
+        transcription_panel(app, finished->video);
     }
 
     const std::vector<std::string> notices = app.notices;

@@ -25,6 +25,9 @@ void settings_page(App& app);    // Réglages
 void recordings_list(App& app, size_t limit);
 // The transcription quality radios; with `offer_none`, also "no transcription".
 void transcription_choice(App& app, bool offer_none);
-// The card that transcribes one video and formats its transcript, then 8
-// points of space.
-void transcription_panel_frame(App& app, const std::filesystem::path& video);
+// The card that transcribes one video and formats its transcript.
+void transcription_panel(App& app, const std::filesystem::path& video);
+
+// The Transcription settings tab's card content: the transcription choice,
+// the automatic AI formatting and the vocabulary.
+void transcription_tab(App& app);

@@ -381,13 +381,20 @@ TEST(UpdateEndToEnd, AManualCheckDownloadsAndStartsTheCheckedInstaller)
     d.start();
 
     start_manual_update_check(*d.app);
-    ASSERT_TRUE(d.wait_for_repaint(30s));
-    d.frame();
+    while (d.app->update_ui.manual_check) {
+        ASSERT_TRUE(d.wait_for_repaint(30s));
+        d.frame();
+    }
     EXPECT_EQ(d.app->update_ui.status, "Morvela 0.9.0 est disponible.");
     ASSERT_TRUE(d.click("Mettre à jour maintenant"));
     ASSERT_TRUE(d.app->update_ui.state.is<UpdateState::Downloading>());
-    ASSERT_TRUE(d.wait_for_repaint(60s));
-    FrameIo io = d.frame();
+    // Other workers (the recordings listing) may ask for frames too: draw one
+    // per request until the download has ended.
+    FrameIo io;
+    while (d.app->update_ui.state.is<UpdateState::Downloading>()) {
+        ASSERT_TRUE(d.wait_for_repaint(60s));
+        io = d.frame();
+    }
     EXPECT_TRUE(io.close_now);
     ASSERT_EQ(d.installers_started.size(), 1u);
     std::ifstream file(d.installers_started[0], std::ios::binary);

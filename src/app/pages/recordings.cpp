@@ -1,0 +1,233 @@
+// The recordings list (five rows on the home page, up to 200 on the
+// Enregistrements page) and that page's header. Each row shows a recording's
+// name, date and state, with the buttons its state allows. The list is drawn
+// from a cache that a helper thread refills at most every 3 seconds.
+#include "analysis/transcript/transcript.h"
+#include "app/icon_painter.h"
+#include "app/pages/pages.h"
+#include "app/widgets.h"
+#include "files/folders.h"
+#include "session/rfc3339.h"
+#include "theme/palette.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto RESCAN_INTERVAL = std::chrono::seconds(3);
+constexpr float ICON_EDGE = 26;
+
+// A row button's click, carried out once every row is drawn.
+struct RowAction {
+    enum class Kind { Format, Reveal, Open, Transcribe };
+    Kind kind = Kind::Reveal;
+    fs::path path;
+};
+
+// Takes a finished listing, then starts the next one when the cache is due
+// (never scanned, or scanned 3 seconds ago or more).
+void refresh_recordings(App& app)
+{
+    if (std::optional<RecordingsScanResult> done = take_recordings_scan(app.recordings_scan)) {
+        app.recordings = std::move(done->recordings);
+        app.summary_titles = std::move(done->summary_titles);
+    }
+    if (app.recordings_scan.pending)
+        return;
+    const AppClock::time_point now = app.now();
+    if (const auto& last = app.recordings_scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
+        return;
+    app.recordings_scanned_at = now;
+    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), app.repaint);
+}
+
+// "01/03/2025 23:30", in the offset the text carries; empty when the text is
+// not an RFC 3339 date and time.
+std::string started_at_display(const std::string& started_at)
+{
+    if (!parse_rfc3339(started_at))
+        return "";
+    // The text was read whole, so its fields stand at fixed places:
+    // YYYY-MM-DDTHH:MM.
+    return started_at.substr(8, 2) + "/" + started_at.substr(5, 2) + "/" + started_at.substr(0, 4) + " " +
+           started_at.substr(11, 5);
+}
+
+float button_width(std::string_view label)
+{
+    return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+// One recording's row; a click is written into `action`.
+void recording_row(App& app, const ListedSession& entry, std::optional<RowAction>& action)
+{
+    Ui& ui = *app.ui;
+    const Palette& palette = current_palette();
+    const SessionRecord& record = entry.record;
+
+    std::optional<fs::path> video;
+    if (record.file)
+        video = entry.folder / *record.file;
+    const bool transcribed = video && has_transcript(*video);
+    const auto title = video ? app.summary_titles.find(*video) : app.summary_titles.end();
+    const bool has_title = title != app.summary_titles.end();
+
+    std::string state = "interrompu";
+    if (record.state == SessionState::Finished)
+        state = transcribed ? "transcrit" : "non transcrit";
+    std::string second_line = started_at_display(record.started_at) + " · " + state;
+    if (has_title)
+        second_line += " · " + title->second;
+
+    // The buttons, right to left.
+    struct RowButton {
+        const char* label;
+        RowAction action;
+    };
+    std::vector<RowButton> buttons;
+    buttons.push_back({"Dossier", {RowAction::Kind::Reveal, video ? *video : entry.folder}});
+    if (transcribed) {
+        const fs::path guide = entry.folder / (record.name + ".index.md");
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(guide, error)))
+            buttons.push_back({"Index", {RowAction::Kind::Open, guide}});
+    } else if (video) {
+        buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, *video}});
+    }
+    if (transcribed && video) {
+        if (has_title) {
+            fs::path text = *video;
+            text.replace_extension("txt");
+            buttons.push_back({"Texte", {RowAction::Kind::Open, text}});
+        } else {
+            buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, *video}});
+        }
+    }
+
+    const ImVec2 row_start = ImGui::GetCursorPos();
+    const float right_edge = row_start.x + ImGui::GetContentRegionAvail().x;
+
+    const ImVec2 icon_min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(ICON_EDGE, ICON_EDGE));
+    paint_icon(ui, icon_min, ImVec2(icon_min.x + ICON_EDGE, icon_min.y + ICON_EDGE), Icon::Video, palette.accent);
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    text_at(ui, record.name, 15, palette.text);
+    text_at(ui, second_line, 13, palette.muted);
+    ImGui::EndGroup();
+    const float text_height = ImGui::GetItemRectSize().y;
+    const ImVec2 after_row = ImGui::GetCursorPos();
+
+    const float button_height = ImGui::GetFrameHeight();
+    const float row_height = std::max({ICON_EDGE, text_height, button_height});
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float x = right_edge;
+    for (const RowButton& button : buttons) {
+        x -= button_width(button.label);
+        ImGui::SetCursorPos(ImVec2(x, row_start.y + (row_height - button_height) / 2));
+        if (probed_button(ui, button.label))
+            action = button.action;
+        x -= spacing;
+    }
+    const float next_row_y = row_start.y + row_height + ImGui::GetStyle().ItemSpacing.y;
+    ImGui::SetCursorPos(ImVec2(after_row.x, std::max(after_row.y, next_row_y)));
+}
+
+// A recording to transcribe or format goes to the Transcrire page. A job
+// still running under the record is cancelled first, so two jobs never
+// share a video's working folder.
+void carry_out(App& app, const RowAction& action)
+{
+    switch (action.kind) {
+    case RowAction::Kind::Reveal:
+        app.services.reveal_in_explorer(action.path);
+        break;
+    case RowAction::Kind::Open:
+        app.services.open_with_default_program(action.path);
+        break;
+    case RowAction::Kind::Transcribe:
+        if (app.analysis_job.handle)
+            app.analysis_job.handle->cancel.raise();
+        app.transcribe_path = action.path.string();
+        app.analysis_job = AnalysisJob{};
+        app.page = static_cast<uint8_t>(Page::Transcribe);
+        break;
+    case RowAction::Kind::Format:
+        if (app.summary_job.handle)
+            app.summary_job.handle->cancel.raise();
+        app.transcribe_path = action.path.string();
+        app.summary_job = SummaryJob{};
+        app.page = static_cast<uint8_t>(Page::Transcribe);
+        break;
+    }
+}
+
+void no_recordings_label(Ui& ui)
+{
+    const char* text = "Aucun enregistrement pour le moment.";
+    const float width = ImGui::CalcTextSize(text).x;
+    const float available = ImGui::GetContentRegionAvail().x;
+    if (available > width)
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) / 2);
+    text_at(ui, text, 15, current_palette().muted);
+}
+
+void recordings_page_header(App& app)
+{
+    Ui& ui = *app.ui;
+    text_at(ui, "Enregistrements", 22, current_palette().text);
+    if (std::optional<fs::path> folder = effective_recordings_dir(app.config.recordings_dir)) {
+        const char* label = "Ouvrir le dossier des enregistrements";
+        align_right(button_width(label));
+        if (probed_button(ui, label))
+            app.services.reveal_in_explorer(*folder);
+    }
+}
+
+} // namespace
+
+void recordings_list(App& app, size_t limit)
+{
+    if (!app.ui)
+        return;
+    refresh_recordings(app);
+
+    if (app.recordings.empty()) {
+        vertical_space(10);
+        // Before the first listing has come back nothing is known yet.
+        if (app.recordings_scan.listed_once)
+            no_recordings_label(*app.ui);
+        vertical_space(10);
+        return;
+    }
+
+    std::optional<RowAction> action;
+    ImGui::PushID("recordings_list");
+    const size_t shown = std::min(limit, app.recordings.size());
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            ImGui::Separator();
+        ImGui::PushID(static_cast<int>(i));
+        recording_row(app, app.recordings[i], action);
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+    if (action)
+        carry_out(app, *action);
+}
+
+void recordings_page(App& app)
+{
+    if (!app.ui)
+        return;
+    recordings_page_header(app);
+    vertical_space(6);
+    card(standard_card(), [&] { recordings_list(app, 200); });
+}

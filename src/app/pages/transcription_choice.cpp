@@ -1,0 +1,98 @@
+// Whether recordings are transcribed, and with which speech model; and the
+// settings' Transcription tab around that choice.
+#include "app/pages/pages.h"
+#include "app/text_field.h"
+#include "app/widgets.h"
+#include "recorder/readiness.h"
+#include "theme/palette.h"
+#include "tools/catalogue.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+struct ModelOption {
+    const char* name;
+    const char* detail;
+    const char* stored;
+    TranscriptionModel model;
+};
+
+constexpr std::array<ModelOption, 2> MODEL_OPTIONS{{
+    {"Légère", "plus rapide, quelques erreurs", "rapide", TranscriptionModel::Rapide},
+    {"Précise", "meilleure qualité, plus lente", "precis", TranscriptionModel::Precis},
+}};
+
+// "environ 370 Mo à télécharger", "déjà prête", or nothing without a data folder.
+std::string download_text(const App& app, TranscriptionModel model)
+{
+    if (!app.data_folder)
+        return "";
+    const uint64_t missing =
+        transcription_tools_bytes_missing(*app.data_folder, model == TranscriptionModel::Rapide);
+    return missing > 0 ? "environ " + format_size(missing) + " à télécharger" : "déjà prête";
+}
+
+} // namespace
+
+void transcription_choice(App& app, bool offer_none)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    Config& config = app.config;
+    bool changed = false;
+
+    if (offer_none) {
+        const bool none_selected = !config.transcrire_apres_enregistrement;
+        if (probed_radio(ui, "Sans transcription (rien à télécharger)", none_selected) && !none_selected) {
+            config.transcrire_apres_enregistrement = false;
+            changed = true;
+        }
+    }
+
+    // Without "Sans transcription" the stored model is always the one shown.
+    const bool model_shown = !offer_none || config.transcrire_apres_enregistrement;
+    const TranscriptionModel current = app.transcription_model();
+    for (const ModelOption& option : MODEL_OPTIONS) {
+        const std::string label = std::string(option.name) + " : " + option.detail + " (" +
+                                  download_text(app, option.model) + ")";
+        const bool selected = model_shown && current == option.model;
+        if (probed_radio(ui, label, selected) && !selected) {
+            config.transcription_model = option.stored;
+            if (offer_none)
+                config.transcrire_apres_enregistrement = true;
+            changed = true;
+        }
+    }
+
+    if (changed)
+        app.save_settings();
+}
+
+void transcription_tab(App& app)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    const Palette& palette = current_palette();
+    Config& config = app.config;
+
+    transcription_choice(app, true);
+    vertical_space(4);
+    if (probed_checkbox(ui, "Lancer l'IA automatiquement à la fin de la transcription", config.auto_summarize))
+        app.save_settings();
+    wrapped_text_at(ui,
+                    "L'IA réécrit le fichier texte : titre, résumé, chapitres et actions. La première fois, elle est "
+                    "téléchargée (2,5 Go).",
+                    15, palette.muted);
+    vertical_space(4);
+    text_at(ui, "Mots à reconnaître en priorité", 15, palette.text);
+    text_at(ui, "Noms propres, termes métier, séparés par des virgules.", 15, palette.muted);
+    // The text changes with each keystroke; it reaches the file when the field is left.
+    if (text_field(ui, "vocabulaire", config.vocabulary, "ChatGPT, Gemini, workflow").lost_focus)
+        app.save_settings();
+}

@@ -1,0 +1,22 @@
+// A page of the application drawn alone, frame by frame, over an App built
+// by the headless driver, with what it drew readable from the widget probe.
+#pragma once
+
+#include "support/app_driver.h"
+
+#include <functional>
+#include <string_view>
+
+struct PageFixture {
+    AppDriver d;
+    std::function<void()> draw;
+
+    App& app() { return *d.app; }
+    void show() { d.h.frame(draw); }
+    bool click(std::string_view label) { return d.h.click(label, draw); }
+    void type(std::string_view text) { d.h.type(text, draw); }
+    // A plain text drawn in the last frame.
+    bool shows(std::string_view text) const { return d.h.ui.probe.shows_text(text); }
+    // A control drawn in the last frame.
+    bool offers(std::string_view label) const { return d.h.ui.probe.find(label) != nullptr; }
+};

@@ -1,0 +1,198 @@
+#include "app/pages/pages.h"
+
+#include "page_fixture.h"
+#include "session/session.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SessionRecord finished(std::string name, std::string started_at, bool with_file = true)
+{
+    SessionRecord record;
+    record.name = name;
+    record.quality = "standard";
+    record.visio = "zoom";
+    record.started_at = std::move(started_at);
+    record.state = SessionState::Finished;
+    if (with_file)
+        record.file = name + ".mp4";
+    return record;
+}
+
+struct RecordingsFixture : PageFixture {
+    fs::path dir;
+
+    explicit RecordingsFixture(size_t limit = 200)
+    {
+        d.start();
+        dir = d.temp.path() / "videos";
+        app().config.recordings_dir = dir;
+        draw = [this, limit] {
+            if (limit == 200)
+                recordings_page(app());
+            else
+                recordings_list(app(), limit);
+        };
+    }
+
+    fs::path day(const std::string& date) const { return dir / date; }
+
+    void add(const std::string& date, const SessionRecord& record)
+    {
+        ASSERT_TRUE(write_session_file(day(date), record));
+        if (record.file)
+            write_file_text(day(date) / *record.file, "video");
+    }
+
+    // A frame that starts a listing, the listing's end, then a frame that takes it.
+    void list()
+    {
+        show();
+        ASSERT_TRUE(app().recordings_scan.thread.wait_for(std::chrono::seconds(10)));
+        show();
+    }
+};
+
+} // namespace
+
+TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
+{
+    RecordingsFixture f;
+    // Newest first: e, c, b, a, then d whose date cannot be read.
+    f.add("2025-03-01", finished("a_brut", "2025-03-01T09:00:00+01:00"));
+    f.add("2025-03-01", finished("b_transcrit", "2025-03-01T10:00:00+01:00"));
+    write_file_text(f.day("2025-03-01") / "b_transcrit.json", "{}");
+    f.add("2025-03-01", finished("c_guide", "2025-03-01T23:30:00+01:00"));
+    write_file_text(f.day("2025-03-01") / "c_guide.json", "{}");
+    write_file_text(f.day("2025-03-01") / "c_guide.index.md", "# Guide\n");
+    write_file_text(f.day("2025-03-01") / "c_guide.txt", "# Point d'équipe\n\n[00:00:01] Moi : bonjour\n");
+    SessionRecord cut = finished("d_coupe", "pas une date");
+    cut.state = SessionState::Recording;
+    f.add("2025-03-02", cut);
+    f.add("2025-03-02", finished("e_sans_video", "2025-03-02T08:00:00+00:00", false));
+
+    f.list();
+    EXPECT_TRUE(f.shows("Enregistrements"));
+    EXPECT_TRUE(f.offers("Ouvrir le dossier des enregistrements"));
+    ASSERT_EQ(f.app().recordings.size(), 5u);
+    EXPECT_TRUE(f.shows("01/03/2025 09:00 · non transcrit"));
+    EXPECT_TRUE(f.shows("01/03/2025 10:00 · transcrit"));
+    EXPECT_TRUE(f.shows("01/03/2025 23:30 · transcrit · Point d'équipe")) << "in the date's own offset";
+    EXPECT_TRUE(f.shows(" · interrompu"));
+    EXPECT_TRUE(f.shows("02/03/2025 08:00 · non transcrit"));
+
+    // The buttons of each row, by what they do when clicked.
+    const auto labels = [&] {
+        std::vector<std::string> drawn;
+        for (const ProbedItem& item : f.d.h.ui.probe.items)
+            drawn.push_back(item.label);
+        return drawn;
+    }();
+    const std::vector<std::string> expected{
+        "Ouvrir le dossier des enregistrements",
+        "Dossier",                   // e: no video, only its folder
+        "Dossier", "Index", "Texte", // c: guide and formatted text
+        "Dossier", "Mettre en forme", // b: transcribed, no guide
+        "Dossier", "Transcrire",     // a
+        "Dossier", "Transcrire",     // d, last for its unreadable date: interrupted, its video kept
+    };
+    EXPECT_EQ(labels, expected);
+}
+
+TEST(RecordingsList, ButtonsRevealOpenOrGoToTheTranscribePage)
+{
+    RecordingsFixture f;
+    f.add("2025-03-01", finished("ancien", "2025-03-01T09:00:00+01:00"));
+    write_file_text(f.day("2025-03-01") / "ancien.json", "{}");
+    write_file_text(f.day("2025-03-01") / "ancien.index.md", "# Guide\n");
+    f.add("2025-03-02", finished("sans_video", "2025-03-02T09:00:00+01:00", false));
+    f.list();
+
+    // The last row drawn answers a label shared by several rows.
+    ASSERT_TRUE(f.click("Index"));
+    ASSERT_TRUE(f.click("Dossier"));
+    EXPECT_EQ(f.d.opened, std::vector<fs::path>{f.day("2025-03-01") / "ancien.index.md"});
+    EXPECT_EQ(f.d.revealed, std::vector<fs::path>{f.day("2025-03-01") / "ancien.mp4"});
+    ASSERT_TRUE(f.click("Ouvrir le dossier des enregistrements"));
+    EXPECT_EQ(f.d.revealed.back(), f.dir);
+
+    // "Mettre en forme" cancels a formatting still running before forgetting it.
+    std::optional<Sender<SummaryEvent>> job_end;
+    {
+        auto [sender, receiver] = make_channel<SummaryEvent>();
+        job_end.emplace(std::move(sender));
+        f.app().summary_job.handle = JobHandle<SummaryEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+    }
+    const CancelFlag flag = f.app().summary_job.handle->cancel;
+    ASSERT_TRUE(f.click("Mettre en forme"));
+    EXPECT_TRUE(flag.is_raised());
+    EXPECT_FALSE(f.app().summary_job.running());
+    EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
+    EXPECT_EQ(f.app().transcribe_path, (f.day("2025-03-01") / "ancien.mp4").string());
+}
+
+TEST(RecordingsList, TranscribeCancelsARunningTranscriptionAndResetsItsRecord)
+{
+    RecordingsFixture f(5);
+    f.add("2025-03-01", finished("cours", "2025-03-01T09:00:00+01:00"));
+    f.list();
+    std::optional<Sender<AnalysisEvent>> job_end;
+    {
+        auto [sender, receiver] = make_channel<AnalysisEvent>();
+        job_end.emplace(std::move(sender));
+        f.app().analysis_job.handle = JobHandle<AnalysisEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+    }
+    f.app().analysis_job.stage = "Extraction du son…";
+    const CancelFlag flag = f.app().analysis_job.handle->cancel;
+    ASSERT_TRUE(f.click("Transcrire"));
+    EXPECT_TRUE(flag.is_raised());
+    EXPECT_FALSE(f.app().analysis_job.running());
+    EXPECT_EQ(f.app().analysis_job.stage, "");
+    EXPECT_EQ(f.app().transcribe_path, (f.day("2025-03-01") / "cours.mp4").string());
+    EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
+}
+
+TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
+{
+    RecordingsFixture f(5);
+    f.list();
+    EXPECT_TRUE(f.shows("Aucun enregistrement pour le moment."));
+
+    for (int i = 0; i < 7; ++i) {
+        const std::string date = "2025-03-0" + std::to_string(i + 1);
+        f.add(date, finished("s" + std::to_string(i), date + "T09:00:00+01:00"));
+    }
+    f.d.advance(std::chrono::milliseconds(2999));
+    f.show();
+    EXPECT_FALSE(f.app().recordings_scan.pending) << "not due yet";
+    EXPECT_TRUE(f.app().recordings.empty());
+
+    f.d.advance(std::chrono::milliseconds(1));
+    f.list();
+    ASSERT_EQ(f.app().recordings.size(), 7u) << "the listing takes more than the home page shows";
+    EXPECT_EQ(f.app().recordings.front().record.name, "s6");
+    size_t rows = 0;
+    for (const ProbedItem& item : f.d.h.ui.probe.items)
+        rows += item.label == "Dossier";
+    EXPECT_EQ(rows, 5u);
+
+    // A finished formatting marks the cache as never listed: the next frame lists again.
+    write_file_text(f.day("2025-03-07") / "s6.json", "{}");
+    write_file_text(f.day("2025-03-07") / "s6.txt", "# Bilan\n");
+    f.app().recordings_scanned_at.reset();
+    f.list();
+    EXPECT_TRUE(f.shows("07/03/2025 09:00 · transcrit · Bilan"));
+}
+
+TEST(RecordingsList, NoFolderMeansAnEmptyListAndNoFolderButton)
+{
+    RecordingsFixture f;
+    f.app().config.recordings_dir = fs::path("relatif");
+    f.list();
+    EXPECT_TRUE(f.shows("Aucun enregistrement pour le moment."));
+    EXPECT_FALSE(f.offers("Ouvrir le dossier des enregistrements"));
+}
