@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> quality_words{"economique", "standard", "haute"};
-
 void recover_left_recording(App& app)
 {
     std::optional<std::filesystem::path> folder = effective_recordings_dir(app.config.recordings_dir);
@@ -40,16 +38,22 @@ void recover_left_recording(App& app)
 
 std::string_view quality_word_at(uint8_t index)
 {
-    return quality_words[std::min<size_t>(index, quality_words.size() - 1)];
+    return quality_word(quality_at(index));
 }
 
 uint8_t quality_index_of(std::string_view stored)
 {
-    if (stored == "haute")
-        return 2;
-    if (stored == "economique")
-        return 0;
-    return 1;
+    return static_cast<uint8_t>(quality_from_word(stored));
+}
+
+Quality quality_at(uint8_t index)
+{
+    return quality_from_index(index).value_or(Quality::Standard);
+}
+
+VisioKind visio_at(uint8_t index)
+{
+    return visio_kind_from_index(index).value_or(VisioKind::Zoom);
 }
 
 uint8_t visio_index_of(std::string_view stored)
@@ -127,6 +131,8 @@ void App::on_exit()
     }
     if (cancelled)
         services.sleep_for(std::chrono::milliseconds(600)); // the jobs' children see the flag within 200 ms
+    // A settings write still under way must land before the process ends.
+    (void)settings_save.wait_idle(settings_save_exit_bound);
 
     // Dropping the command channel stops a running recording; the process
     // must not end before OBS has confirmed the stop and the session file

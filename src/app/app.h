@@ -24,6 +24,7 @@
 #include "session/listing.h"
 #include "settings/config.h"
 #include "sync/channel.h"
+#include "sync/latest_result.h"
 
 #include <array>
 #include <chrono>
@@ -60,6 +61,21 @@ enum class TranscriptionModel : uint8_t {
 
 // Three levels in dB: meeting sound, microphone, application sound.
 using LevelTriple = std::array<std::optional<float>, 3>;
+
+// One write of config.json, made off the frame, and whether its failure goes
+// to the banner (the write inside start_recording stays silent).
+struct SettingsWrite {
+    std::optional<std::string> error; // "Écriture de …: …"; none when written
+    bool shown = true;
+};
+// The longest App::on_exit waits for a settings write under way.
+inline constexpr std::chrono::milliseconds settings_save_exit_bound{5000};
+
+// The free bytes of a recordings folder, measured off the frame.
+struct FreeSpace {
+    std::filesystem::path folder;
+    std::optional<uint64_t> bytes; // none when unmeasurable
+};
 
 // A short green confirmation and when it was set.
 struct Flash {
@@ -102,6 +118,7 @@ struct App {
     std::optional<std::filesystem::path> data_folder;
     std::optional<std::filesystem::path> obs_path;
     std::string recordings_dir_text;
+    LatestResult<SettingsWrite> settings_save{repaint}; // the settings file's writer, off the frame
 
     // Workers.
     RecorderHandle recorder_handle;
@@ -168,6 +185,7 @@ struct App {
     std::optional<AppClock::time_point> recordings_scanned_at;
     std::map<std::filesystem::path, std::string> summary_titles;
     RecordingsScan recordings_scan; // the listing that refills `recordings`, on a helper thread
+    LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
 
     // Look.
     std::optional<Texture> logo_texture;
@@ -177,10 +195,14 @@ private:
     App(const CreationContext& context, AppServices services);
 };
 
-// The stored words of the quality and video-conference choices, by index.
+// The stored words of the quality and video-conference choices, by index,
+// through the enums' own tables (obs/profile.h, session/kinds.h).
 std::string_view quality_word_at(uint8_t index);
 uint8_t quality_index_of(std::string_view stored);   // "haute" 2, "economique" 0, anything else 1
 uint8_t visio_index_of(std::string_view stored);     // position among the eight words, 0 otherwise
+// The choices behind quality_index and visio_index (standard and Zoom past the lists).
+Quality quality_at(uint8_t index);
+VisioKind visio_at(uint8_t index);
 // Config.ui_scale clamped to 0.8 … 1.4.
 float interface_zoom(float ui_scale);
 // HH:MM:SS, hours unbounded.

@@ -1,11 +1,236 @@
-// What the pages ask of the application.
+// What the pages ask of the application. Each action returns at once and
+// reports its problems in a field a page shows; whatever may block (the
+// settings write, the free-space measure) runs on a helper thread.
 #include "app/app.h"
 
-void App::save_settings() {}
-void App::start_recording(bool) {}
-void App::refresh_checks(bool) {}
-void App::apply_recordings_dir() {}
-void App::start_transcription(const std::filesystem::path&) {}
-void App::start_summary(const std::filesystem::path&) {}
-TranscriptionModel App::transcription_model() const { return TranscriptionModel::Precis; }
-bool App::transcription_tools_ready() const { return false; }
+#include "analysis/analysis_job.h"
+#include "analysis/summary/summary_job.h"
+#include "app/app_steps.h"
+#include "files/folders.h"
+#include "platform/os_error.h"
+#include "text/unicode_text.h"
+#include "tools/catalogue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::seconds checks_interval{2};
+
+// Copies the two choices into the settings and writes them off the frame.
+void write_settings(App& app, bool shown)
+{
+    app.config.quality = std::string(quality_word_at(app.quality_index));
+    app.config.visio = std::string(visio_kind_word(visio_at(app.visio_index)));
+    if (!app.data_folder)
+        return;
+    app.settings_save.request([config = app.config, folder = *app.data_folder, shown] {
+        auto saved = save_config(config, folder);
+        return SettingsWrite{saved ? std::nullopt : std::optional<std::string>(saved.error()), shown};
+    });
+}
+
+// The disk row from the last measure of that very folder; unknown until one
+// has come back.
+CheckRow disk_row(const App& app, const std::optional<fs::path>& folder)
+{
+    std::optional<uint64_t> free_bytes;
+    const std::optional<FreeSpace>& measured = app.free_space.latest();
+    if (folder && measured && measured->folder == *folder)
+        free_bytes = measured->bytes;
+    // NaN counts as 0 too; beyond a few centuries the nanosecond count would
+    // overflow, and any disk is too small long before.
+    constexpr double longest_seconds = 9e9;
+    const double seconds = app.planned_hours > 0 ? std::min(app.planned_hours * 3600.0, longest_seconds) : 0.0;
+    const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    return disk_space_check(free_bytes, quality_at(app.quality_index), planned);
+}
+
+CheckRow headset_row(bool uses_headset)
+{
+    if (uses_headset)
+        return CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix};
+    return CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
+                    "transcription. Un casque est recommandé.",
+                    "Casque", CheckLevel::Warning, CheckFix::NoFix};
+}
+
+CheckRow notifications_row()
+{
+    return CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne soient pas "
+                    "enregistrées.",
+                    "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings};
+}
+
+// A path's parts as a path compares them: repeated and trailing separators
+// and "." parts do not count.
+std::vector<fs::path> path_parts(const fs::path& path)
+{
+    std::vector<fs::path> parts;
+    for (const fs::path& part : path)
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
+std::string_view strip_quotes(std::string_view text)
+{
+    while (!text.empty() && text.front() == '"')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"')
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+void App::save_settings()
+{
+    write_settings(*this, true);
+}
+
+void poll_settings_save(App& app)
+{
+    if (!app.settings_save.poll())
+        return;
+    const SettingsWrite& written = *app.settings_save.latest();
+    if (written.error && written.shown)
+        app.banner = *written.error;
+}
+
+void App::start_recording(bool sound_test)
+{
+    std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
+    if (!obs_path || !folder) {
+        banner = "OBS ou le dossier des enregistrements est introuvable.";
+        return;
+    }
+    // A failure of this write is not shown: the banner is cleared below as
+    // the recording starts.
+    write_settings(*this, false);
+    // Dropping a job's handle raises its cancel flag: the job's child
+    // programs stop instead of competing with OBS.
+    if (analysis_job.running()) {
+        analysis_job = AnalysisJob{};
+        analysis_job.error = "La transcription a été arrêtée pour ne pas gêner l'enregistrement. Relancez-la depuis "
+                             "la page Enregistrements.";
+    }
+    if (summary_job.running())
+        summary_job = SummaryJob{};
+    notices.clear();
+    banner.reset();
+    is_sound_test = sound_test;
+    sound_test_peaks = {};
+    sound_test_file.reset();
+    rec_state.value = RecState::Starting{"Démarrage…"};
+
+    StartRequest request;
+    request.obs_exe = *obs_path;
+    request.session_name = session_name;
+    request.recordings_dir = *folder;
+    if (screen_index < screens.size())
+        request.monitor = screens[screen_index];
+    request.mic_device = config.mic_device;
+    request.output_device = config.output_device;
+    request.sound_test = sound_test;
+    request.quality = quality_at(quality_index);
+    request.visio = visio_at(visio_index);
+    send_recorder_command(RecorderCommand{RecorderCommand::Start{std::move(request)}});
+}
+
+void App::refresh_checks(bool force)
+{
+    const AppClock::time_point at = now();
+    const bool measured = free_space.poll();
+    const std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
+    const bool due = force || !checks_refreshed_at ||
+                     std::chrono::duration_cast<std::chrono::seconds>(at - *checks_refreshed_at) >= checks_interval;
+    if (!due) {
+        // A measure asked for at the last refresh has come back.
+        if (measured && checks.size() == 4)
+            checks[1] = disk_row(*this, folder);
+        return;
+    }
+    checks_refreshed_at = at;
+    if (folder)
+        free_space.request([folder = *folder, measure = services.free_disk_bytes] {
+            return FreeSpace{folder, measure(folder)};
+        });
+    checks = {
+        meeting_sound_advice(visio_at(visio_index), services.visible_windows()),
+        disk_row(*this, folder),
+        headset_row(uses_headset),
+        notifications_row(),
+    };
+}
+
+void App::apply_recordings_dir()
+{
+    const std::string text(strip_quotes(trim_white_space(recordings_dir_text)));
+    if (text.empty())
+        return;
+    const fs::path chosen(text);
+    if (auto current = effective_recordings_dir(config.recordings_dir); current && path_parts(*current) == path_parts(chosen))
+        return;
+    if (!chosen.is_absolute()) {
+        banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
+        return;
+    }
+    std::error_code error;
+    fs::create_directories(chosen, error);
+    if (error) {
+        banner = "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error);
+        return;
+    }
+    banner.reset();
+    config.recordings_dir = chosen;
+    save_settings();
+}
+
+void App::start_transcription(const fs::path& video)
+{
+    if (!data_folder) {
+        analysis_job.error = "Dossier de données introuvable : transcription impossible.";
+        return;
+    }
+    // Replacing the record drops a running job's handle, which stops it.
+    analysis_job = AnalysisJob{};
+    analysis_job.target = video;
+    AnalysisParams params;
+    params.data_folder = *data_folder;
+    params.video = video;
+    if (std::string_view words = trim_white_space(config.vocabulary); !words.empty())
+        params.vocabulary = std::string(words);
+    params.small_model = transcription_model() == TranscriptionModel::Rapide;
+    analysis_job.handle = start_analysis_job(std::move(params), repaint);
+    analysis_job.stage = "Démarrage de la transcription…";
+}
+
+void App::start_summary(const fs::path& video)
+{
+    if (!data_folder) {
+        summary_job.error = "Dossier de données introuvable : résumé impossible.";
+        return;
+    }
+    summary_job = SummaryJob{};
+    summary_job.handle = start_summary_job(SummaryParams{*data_folder, video}, repaint);
+    summary_job.stage = "Démarrage du résumé…";
+}
+
+TranscriptionModel App::transcription_model() const
+{
+    return config.transcription_model == "rapide" ? TranscriptionModel::Rapide : TranscriptionModel::Precis;
+}
+
+bool App::transcription_tools_ready() const
+{
+    if (!data_folder)
+        return false;
+    return transcription_tool_paths(*data_folder, transcription_model() == TranscriptionModel::Rapide).has_value();
+}

@@ -3,8 +3,8 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "recorder/readiness.h"
 #include "platform/file_dialog.h"
-#include "shell/openers.h"
 #include "update/workers.h"
 #include "shell/openers.h"
 
@@ -21,6 +21,7 @@ AppServices real_app_services()
     services.obs_process_running = [](const std::filesystem::path& exe) { return find_obs_process(exe).has_value(); };
     services.list_monitors = [] { return list_monitors(); };
     services.visible_windows = [] { return enum_visible_windows(); };
+    services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
     services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {

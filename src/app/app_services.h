@@ -17,6 +17,7 @@
 #include "visio/meeting_window.h"
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ struct AppServices {
     std::function<bool(const std::filesystem::path&)> obs_process_running; // that very executable runs
     std::function<std::vector<Monitor>()> list_monitors;
     std::function<std::vector<WindowInfo>()> visible_windows;
+    std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_disk_bytes; // may block: helper thread only
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;

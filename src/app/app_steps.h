@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 void drain_obs_install(App& app);              // step 1
+void poll_settings_save(App& app);             // a settings write that ended: its failure to the banner
 void poll_analysis_job(App& app);              // step 2
 void start_pending_summary(App& app);          // step 3
 void poll_summary_job(App& app);               // step 4

@@ -136,6 +136,7 @@ bool anything_running(const App& app)
 void App::update(FrameIo& frame)
 {
     drain_obs_install(*this);
+    poll_settings_save(*this);
     poll_analysis_job(*this);
     start_pending_summary(*this);
     poll_summary_job(*this);

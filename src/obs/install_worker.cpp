@@ -85,8 +85,13 @@ void run_obs_install_worker(const Sender<ObsInstallEvent>& events, const Repaint
     } catch (const ObsInstallAbandoned&) {
         // Nobody listens any more: stop here.
     } catch (...) {
-        // Only the channel itself can fail here (no memory for a message);
-        // a thread must not end the process for that.
+        // Only the channel itself can fail here (no memory for a message); a
+        // thread must not end the process for that, and the window must
+        // still learn that the installation is over.
+        try {
+            sink(ObsInstallEvent{ObsInstallEvent::Finished{}});
+        } catch (...) {
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ enum class Quality : uint8_t {
 
 // "economique", "standard" or "haute".
 std::string_view quality_word(Quality quality);
+
+// The quality of a stored word (settings, session files): "economique",
+// "haute", and standard for any other text (capitals included).
+Quality quality_from_word(std::string_view word);
+
+// The quality at an index of the list above, or nothing past its end.
+std::optional<Quality> quality_from_index(size_t index);
 
 // One profile to write.
 struct ProfileSpec {

@@ -208,15 +208,6 @@ std::expected<RecordStatus, ObsError> record_status_with_reconnect(RecordingRun&
 
 } // namespace
 
-Quality quality_from_word(std::string_view word)
-{
-    if (word == "economique")
-        return Quality::Economique;
-    if (word == "haute")
-        return Quality::Haute;
-    return Quality::Standard;
-}
-
 std::expected<ObsClient, ObsError> connect_obs_with_retry(const std::string& password, milliseconds limit,
                                                           const RecorderOptions& options,
                                                           const std::function<bool()>& worth_retrying)

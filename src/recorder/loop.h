@@ -84,6 +84,3 @@ InputLevels read_input_levels(ObsClient& client);
 connect_obs_with_retry(const std::string& password, std::chrono::milliseconds limit, const RecorderOptions& options,
                        const std::function<bool()>& worth_retrying = {});
 
-// The session's quality from its stored word: "economique", "haute", and
-// standard for anything else.
-Quality quality_from_word(std::string_view word);

@@ -31,9 +31,11 @@
 
 #include "sync/event_sink.h"
 #include "obs/encoder_probe.h"
+#include "obs/profile.h"
 #include "obs/ws.h"
 #include "platform/monitors.h"
 #include "recorder/health.h"
+#include "session/kinds.h"
 #include "session/session.h"
 #include "sync/channel.h"
 #include "sync/worker_thread.h"
@@ -56,8 +58,8 @@ struct StartRequest {
     std::optional<std::string> mic_device;    // audio device id; none: the system's default
     std::optional<std::string> output_device; // audio device id; none: the system's default
     bool sound_test = false;                // a 10 s test into the temporary folder instead of a session
-    uint8_t quality = 1;                    // 0 economique, 1 standard, 2 haute
-    uint8_t visio = 0;                      // VisioKind index, 0 zoom to 7 autre
+    Quality quality = Quality::Standard;    // the OBS profile and the session's stored word
+    VisioKind visio = VisioKind::Zoom;      // the meeting software, for its sound and the session
 };
 
 // Window to worker.

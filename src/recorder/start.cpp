@@ -25,11 +25,6 @@ constexpr const char* sound_test_name = "essai du son";
 constexpr uint32_t default_base_width = 1920;
 constexpr uint32_t default_base_height = 1080;
 
-Quality quality_of_index(uint8_t index)
-{
-    return index <= static_cast<uint8_t>(Quality::Haute) ? static_cast<Quality>(index) : Quality::Standard;
-}
-
 void send_progress(const RecorderEventSink& sink, std::string text)
 {
     sink.send(RecorderEvent{RecorderEvent::Progress{std::move(text)}});
@@ -79,7 +74,7 @@ std::expected<void, std::string> write_obs_config_for_encoder(const StartRequest
 {
     // The profiles point at the recordings folder itself, for a sound test
     // too: the session folder is given to OBS when the recording starts.
-    auto profiles = profile_specs(quality_of_index(request.quality), request.recordings_dir, encoder, base_width,
+    auto profiles = profile_specs(request.quality, request.recordings_dir, encoder, base_width,
                                   base_height);
     return write_obs_config(obs_root, profiles, inputs, port, password);
 }
@@ -141,7 +136,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
         .base_height = base_height,
     };
     std::vector<std::string> warnings;
-    const VisioKind visio = visio_kind_from_index(request.visio).value_or(VisioKind::Autre);
+    const VisioKind visio = request.visio;
     if (visio == VisioKind::Zoom) {
         if (auto meeting = find_zoom_meeting_window(visio, enum_visible_windows())) {
             inputs.window_spec = app_audio_window_spec(meeting->title, meeting->class_name, meeting->exe);
@@ -162,7 +157,7 @@ std::expected<void, std::string> start_session(const StartRequest& request, Rece
         return std::unexpected(written.error());
 
     send_progress(sink, "Lancement d'OBS…");
-    const Quality quality = quality_of_index(request.quality);
+    const Quality quality = request.quality;
     if (auto launched = launch_obs(request.obs_exe, profile_name(quality), COLLECTION_NAME); !launched)
         return std::unexpected(launched.error());
     auto client = connect_obs_with_retry(*password, limits.connect_at_start, options);

@@ -1,6 +1,6 @@
-// The video-conference software a session is recorded from. The window and
-// the recording request carry it as its index (0 to 7, in this order); the
-// settings and session files store its word.
+// The video-conference software a session is recorded from. The window's
+// choice is its index (0 to 7, in this order); the settings and session files
+// store its word.
 #pragma once
 
 #include <cstddef>

@@ -107,6 +107,7 @@ TEST(AppFrame, TitlesAndRepaintDelaysFollowTheRecording)
         {"finished", RecState{RecState::Finished{"/v/a.mp4"}}, "Morvela", 2000ms},
     };
     AppDriver d;
+    d.obs_exe = d.temp.path() / "obs64"; // no OBS would start its installation
     App& app = d.start();
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -120,6 +121,7 @@ TEST(AppFrame, TitlesAndRepaintDelaysFollowTheRecording)
 TEST(AppFrame, RunningWorkKeepsFramesComing)
 {
     AppDriver d;
+    d.obs_exe = d.temp.path() / "obs64"; // no OBS would start its installation
     App& app = d.start();
     CancelFlag cancel;
     auto [tx, rx] = make_channel<AnalysisEvent>();

@@ -7,6 +7,7 @@
 TEST(AppFrame, AnIdleWindowIsTitledMorvelaAndSleepsTwoSeconds)
 {
     AppDriver d;
+    d.obs_exe = d.temp.path() / "obs64"; // no OBS would start its installation
     d.start();
     FrameIo io = d.frame();
     EXPECT_EQ(io.title, "Morvela");

@@ -228,7 +228,7 @@ TEST(RealProgramRecoveryChild, DISABLED_StartsARecordingAndDies)
     request.obs_exe = obs;
     request.session_name = name;
     request.recordings_dir = recordings;
-    request.quality = 0; // what a software renderer keeps up with
+    request.quality = Quality::Economique; // what a software renderer keeps up with
     (void)recorder.commands.send(RecorderCommand{RecorderCommand::Start{request}});
     std::vector<RecorderEvent> events;
     while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder.events, 120s, events))

@@ -106,11 +106,15 @@ TEST(ProgramWindow, OpensAtItsSizeAndClosesCleanly)
     ASSERT_NE(mkdtemp(data_template), nullptr);
     std::string local_app_data = std::string("LOCALAPPDATA=") + data_template;
     std::string user_profile = std::string("USERPROFILE=") + data_template;
+    // No OBS is found there, so the preparation screen starts an installation:
+    // from a system OBS that does not exist, it ends at once and writes nothing.
+    std::string system_obs = std::string("MORVELA_SYSTEM_OBS=") + data_template + "/absent/obs";
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
         env.push_back(*e);
     env.push_back(local_app_data.data());
     env.push_back(user_profile.data());
+    env.push_back(system_obs.data());
     env.push_back(nullptr);
 
     pid_t pid = 0;

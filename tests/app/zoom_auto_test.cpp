@@ -203,6 +203,9 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
     // Far more than any disk holds, so the disk check blocks.
     app->planned_hours = 1e9f;
     app->checks = {CheckRow{"Il manque de la place.", "Espace disque", CheckLevel::Blocking, CheckFix::NoFix}};
+    // The free space is measured off the frame; the checks use the last measure.
+    app->refresh_checks(true);
+    ASSERT_TRUE(app->free_space.wait_idle(std::chrono::seconds(10)));
     d.windows = {meeting_window};
     d.frame();
     EXPECT_EQ(app->banner, blocked_banner);

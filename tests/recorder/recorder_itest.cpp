@@ -60,8 +60,8 @@ StartRequest start_request(const fs::path& folder, const std::string& name)
     request.obs_exe = obs_copy_exe(folder);
     request.session_name = name;
     request.recordings_dir = folder / "Enregistrements";
-    request.quality = 0; // 1280 x 720 at 15 fps: what a software renderer keeps up with
-    request.visio = 0;
+    request.quality = Quality::Economique; // 1280 x 720 at 15 fps: what a software renderer keeps up with
+    request.visio = VisioKind::Zoom;
     return request;
 }
 

@@ -100,13 +100,13 @@ protected:
         (void)close_obs(obs_exe, 2s);
     }
 
-    StartRequest request(const std::string& name, uint8_t visio = 7) const
+    StartRequest request(const std::string& name, VisioKind visio = VisioKind::Autre) const
     {
         StartRequest start;
         start.obs_exe = obs_exe;
         start.session_name = name;
         start.recordings_dir = recordings;
-        start.quality = 0;
+        start.quality = Quality::Economique;
         start.visio = visio;
         return start;
     }
@@ -196,8 +196,8 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
     ScriptedObsServer server(recording.connection());
     spawn(server.port());
 
-    StartRequest start = request("  Cours : chimie ?  ", 0);
-    start.quality = 2;
+    StartRequest start = request("  Cours : chimie ?  ", VisioKind::Zoom);
+    start.quality = Quality::Haute;
     const auto sent = std::chrono::steady_clock::now();
     send(RecorderCommand{RecorderCommand::Start{start}});
     std::vector<RecorderEvent> events;

@@ -38,6 +38,9 @@ App& AppDriver::start()
         ++window_looks;
         return windows;
     };
+    services.free_disk_bytes = free_bytes;
+    if (!services.free_disk_bytes)
+        services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
     services.beep_warning = [this] { ++beeps; };
     services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
     services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };

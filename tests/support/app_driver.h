@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     bool obs_running = false;
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
+    // The free-space measure, called on the app's helper thread: the real one
+    // by default; set it before start().
+    std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_bytes;
     int window_looks = 0; // calls of visible_windows
     int beeps = 0;
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
@@ -109,3 +113,14 @@ private:
     std::shared_ptr<RepaintSignal> repaint_signal_ = std::make_shared<RepaintSignal>();
     RepaintTarget repaint_target_;
 };
+
+// A job handle whose job reads as running for the rest of the test program:
+// its channel stays open and silent (the sending end is kept, never used).
+template <typename Event>
+JobHandle<Event> silent_job_handle()
+{
+    static std::vector<Sender<Event>> kept;
+    auto [sender, receiver] = make_channel<Event>();
+    kept.push_back(std::move(sender));
+    return JobHandle<Event>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+}

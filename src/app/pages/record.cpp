@@ -105,11 +105,6 @@ void quality_combo(uint8_t& quality_index, Ui& ui)
     ImGui::EndCombo();
 }
 
-Quality quality_at(uint8_t quality_index)
-{
-    return static_cast<Quality>(std::min<uint8_t>(quality_index, 2));
-}
-
 void duration_slider(uint8_t quality_index, float& planned_hours, Ui& ui)
 {
     row_label(ui, "Durée prévue");

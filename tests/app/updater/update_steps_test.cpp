@@ -198,7 +198,7 @@ TEST(UpdateWindow, ARecordingOrAJobDisablesTheAcceptButtonWithItsReason)
     d.offer();
     EXPECT_FALSE(update_blocking_reason(*d.app));
     d.app->rec_state.value = RecState::Running{};
-    d.app->analysis_job.handle.emplace();
+    d.app->analysis_job.handle = silent_job_handle<AnalysisEvent>();
     EXPECT_EQ(update_blocking_reason(*d.app), "Terminez d'abord l'enregistrement en cours.");
     ASSERT_TRUE(d.click("Mettre à jour maintenant"));
     EXPECT_TRUE(d.downloads.empty());
@@ -286,9 +286,9 @@ TEST(UpdateDownload, TheInstallerWaitsUntilNoRecordingOrJobBlocksIt)
          [](App& app) { app.rec_state.value = RecState::Idle{}; }},
         {"recording stopping", [](App& app) { app.rec_state.value = RecState::Stopping{}; },
          [](App& app) { app.rec_state.value = RecState::Idle{}; }},
-        {"transcription", [](App& app) { app.analysis_job.handle.emplace(); },
+        {"transcription", [](App& app) { app.analysis_job.handle = silent_job_handle<AnalysisEvent>(); },
          [](App& app) { app.analysis_job.handle.reset(); }},
-        {"AI formatting", [](App& app) { app.summary_job.handle.emplace(); },
+        {"AI formatting", [](App& app) { app.summary_job.handle = silent_job_handle<SummaryEvent>(); },
          [](App& app) { app.summary_job.handle.reset(); }},
     };
     for (const Case& c : cases) {

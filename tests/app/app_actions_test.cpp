@@ -1,0 +1,443 @@
+// The actions the pages call, driven through the headless app.
+#include "app/app.h"
+
+#include "settings/config.h"
+#include "support/app_driver.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const transcription_stopped =
+    "La transcription a été arrêtée pour ne pas gêner l'enregistrement. Relancez-la depuis la page Enregistrements.";
+
+// A job handle whose events the test sends.
+template <typename Event>
+std::pair<JobHandle<Event>, Sender<Event>> fed_job()
+{
+    auto [sender, receiver] = make_channel<Event>();
+    return {JobHandle<Event>{std::move(receiver), CancelFlag{}, WorkerThread{}}, std::move(sender)};
+}
+
+// A driver with OBS found and a recordings folder of its own.
+struct ReadyDriver : AppDriver {
+    ReadyDriver()
+    {
+        obs_exe = temp.path() / "obs" / "obs64";
+        config = default_config();
+        config->recordings_dir = temp.path() / "videos";
+    }
+};
+
+const RecorderCommand::Start* start_of(const std::vector<RecorderCommand>& commands)
+{
+    return commands.size() == 1 ? std::get_if<RecorderCommand::Start>(&commands[0].value) : nullptr;
+}
+
+} // namespace
+
+TEST(AppStartRecording, NeedsOBSAndARecordingsFolder)
+{
+    struct Case {
+        bool obs;
+        std::optional<fs::path> folder;
+    };
+    for (const Case& c : {Case{false, fs::path("/tmp")}, Case{true, fs::path("relatif")}}) {
+        ReadyDriver d;
+        if (!c.obs)
+            d.obs_exe.reset();
+        d.config->recordings_dir = c.folder;
+        App& app = d.start();
+        app.start_recording(false);
+        EXPECT_EQ(app.banner, "OBS ou le dossier des enregistrements est introuvable.");
+        EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+        EXPECT_TRUE(d.take_commands().empty());
+    }
+}
+
+TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
+{
+    ReadyDriver d;
+    d.monitors = {Monitor{"0", "Écran 1", 1920, 1080, false}, Monitor{"1", "Écran 2", 2560, 1440, true}};
+    d.config->quality = "haute";
+    d.config->visio = "webex";
+    d.config->mic_device = "micro-1";
+    App& app = d.start();
+    auto [analysis, analysis_events] = fed_job<AnalysisEvent>();
+    auto [summary, summary_events] = fed_job<SummaryEvent>();
+    const CancelFlag analysis_cancel = analysis.cancel;
+    const CancelFlag summary_cancel = summary.cancel;
+    app.analysis_job.handle = std::move(analysis);
+    app.analysis_job.stage = "Reconnaissance vocale…";
+    app.summary_job.handle = std::move(summary);
+    app.notices = {"ancien avis"};
+    app.banner = "ancienne erreur";
+    app.sound_test_peaks[1] = -20.0f;
+    app.session_name = "Chimie";
+
+    app.start_recording(true);
+
+    EXPECT_TRUE(analysis_cancel.is_raised());
+    EXPECT_TRUE(summary_cancel.is_raised());
+    EXPECT_FALSE(app.analysis_job.running());
+    EXPECT_EQ(app.analysis_job.error, transcription_stopped);
+    EXPECT_EQ(app.analysis_job.stage, "");
+    EXPECT_FALSE(app.summary_job.running());
+    EXPECT_FALSE(app.summary_job.error);
+    EXPECT_TRUE(app.notices.empty());
+    EXPECT_FALSE(app.banner);
+    EXPECT_TRUE(app.is_sound_test);
+    EXPECT_FALSE(app.sound_test_peaks[1]);
+    ASSERT_TRUE(app.rec_state.is<RecState::Starting>());
+    EXPECT_EQ(app.rec_state.get<RecState::Starting>()->text, "Démarrage…");
+
+    const auto commands = d.take_commands();
+    const RecorderCommand::Start* start = start_of(commands);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->request.obs_exe, *d.obs_exe);
+    EXPECT_EQ(start->request.session_name, "Chimie");
+    EXPECT_EQ(start->request.recordings_dir, d.temp.path() / "videos");
+    ASSERT_TRUE(start->request.monitor);
+    EXPECT_EQ(start->request.monitor->id, "1"); // the primary screen
+    EXPECT_EQ(start->request.mic_device, "micro-1");
+    EXPECT_FALSE(start->request.output_device);
+    EXPECT_TRUE(start->request.sound_test);
+    EXPECT_EQ(start->request.quality, Quality::Haute);
+    EXPECT_EQ(start->request.visio, VisioKind::Webex);
+}
+
+TEST(AppStartRecording, AScreenIndexOutsideTheListGivesNoScreen)
+{
+    ReadyDriver d;
+    d.monitors = {Monitor{"0", "Écran 1", 1920, 1080, true}, Monitor{"1", "Écran 2", 1920, 1080, false}};
+    App& app = d.start();
+    app.screen_index = 3;
+    app.start_recording(false);
+    const auto commands = d.take_commands();
+    ASSERT_NE(start_of(commands), nullptr);
+    EXPECT_FALSE(start_of(commands)->request.monitor);
+}
+
+TEST(AppStartRecording, AFailedSettingsWriteStaysSilent)
+{
+    ReadyDriver d;
+    d.data_folder = d.temp.path() / "un-fichier";
+    write_file_text(*d.data_folder, "pas un dossier");
+    App& app = d.start();
+    app.quality_index = 0;
+    app.start_recording(false);
+    ASSERT_TRUE(app.settings_save.wait_idle(10s));
+    d.frame();
+    EXPECT_FALSE(app.banner);
+    EXPECT_EQ(app.config.quality, "economique");
+
+    // The same failure from a settings control is shown.
+    app.save_settings();
+    ASSERT_TRUE(app.settings_save.wait_idle(10s));
+    d.frame();
+    ASSERT_TRUE(app.banner);
+    EXPECT_EQ(app.banner->rfind("Écriture de ", 0), 0u) << *app.banner;
+}
+
+TEST(AppSaveSettings, WritesTheChoicesOffTheFrame)
+{
+    AppDriver d;
+    App& app = d.start();
+    app.quality_index = 2;
+    app.visio_index = 4;
+    app.save_settings();
+    EXPECT_EQ(app.config.quality, "haute");
+    EXPECT_EQ(app.config.visio, "google-meet");
+    ASSERT_TRUE(app.settings_save.wait_idle(10s));
+    const Config saved = load_config(*d.data_folder);
+    EXPECT_EQ(saved.quality, "haute");
+    EXPECT_EQ(saved.visio, "google-meet");
+
+    // Without a data folder: in memory only, nothing reported.
+    AppDriver none;
+    none.data_folder.reset();
+    App& memory_only = none.start();
+    memory_only.quality_index = 0;
+    memory_only.visio_index = 7;
+    memory_only.save_settings();
+    EXPECT_FALSE(memory_only.settings_save.busy());
+    none.frame();
+    EXPECT_EQ(memory_only.config.quality, "economique");
+    EXPECT_EQ(memory_only.config.visio, "autre");
+    EXPECT_FALSE(memory_only.banner);
+}
+
+TEST(AppRefreshChecks, FourRowsRebuiltAtMostEveryTwoSecondsUnlessForced)
+{
+    ReadyDriver d;
+    d.free_bytes = [](const fs::path&) { return std::optional<uint64_t>(1'000'000'000'000); };
+    App& app = d.start();
+    app.uses_headset = false;
+    app.refresh_checks(false);
+    ASSERT_EQ(app.checks.size(), 4u);
+    EXPECT_EQ(app.checks[0].title, "Son de la réunion");
+    EXPECT_EQ(app.checks[1].title, "Espace disque");
+    EXPECT_EQ(app.checks[2],
+              (CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
+                        "transcription. Un casque est recommandé.",
+                        "Casque", CheckLevel::Warning, CheckFix::NoFix}));
+    EXPECT_EQ(app.checks[3], (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
+                                       "personnelles ne soient pas enregistrées.",
+                                       "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
+    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning); // no Zoom meeting open
+
+    // Within two whole seconds nothing is rebuilt, even with a meeting open.
+    d.windows = {WindowInfo{"Réunion Zoom", "ConfMultiTabContentWndClass", "zoom.exe"}};
+    app.uses_headset = true;
+    d.advance(1999ms);
+    app.refresh_checks(false);
+    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning);
+    EXPECT_EQ(app.checks[2].level, CheckLevel::Warning);
+
+    d.advance(1ms);
+    app.refresh_checks(false);
+    EXPECT_EQ(app.checks[0].level, CheckLevel::Ready);
+    EXPECT_EQ(app.checks[2], (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
+
+    d.windows.clear();
+    app.refresh_checks(true);
+    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning);
+}
+
+TEST(AppRefreshChecks, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
+{
+    ReadyDriver d;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    d.free_bytes = [released](const fs::path&) {
+        released.wait(); // a slow network folder
+        return std::optional<uint64_t>(10'000); // far too little for three hours
+    };
+    App& app = d.start();
+    app.refresh_checks(false); // returns while the measure is held
+    ASSERT_EQ(app.checks.size(), 4u);
+    EXPECT_EQ(app.checks[1].text, "Espace libre inconnu.");
+    EXPECT_EQ(app.checks[1].level, CheckLevel::Warning);
+
+    release.set_value();
+    ASSERT_TRUE(app.free_space.wait_idle(10s));
+    app.refresh_checks(false); // throttled, but the measure that came back is shown
+    EXPECT_EQ(app.checks[1].level, CheckLevel::Blocking);
+    EXPECT_EQ(app.checks[1].fix, CheckFix::EconomicQuality);
+}
+
+TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)
+{
+    struct Case {
+        std::string typed;        // "$" stands for the test's folder
+        bool applied;             // the folder is created and saved, the banner cleared
+        std::string banner_start; // otherwise the banner's start ("-" : left as it was)
+    };
+    const Case cases[] = {
+        {"  $/Cours  ", true, ""},
+        {"\"$/Cours\"", true, ""},
+        {" \"$/Cours\" ", true, ""},
+        {"Cours", false, "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos."},
+        {"$/videos/", false, "-"}, // the current folder
+        {"   ", false, "-"},
+        {"$/fichier/Cours", false, "Dossier inutilisable ($/fichier/Cours) : "},
+    };
+    for (const Case& c : cases) {
+        ReadyDriver d;
+        const std::string root = d.temp.path().string();
+        auto expand = [&](std::string text) {
+            for (size_t at; (at = text.find('$')) != std::string::npos;)
+                text.replace(at, 1, root);
+            return text;
+        };
+        write_file_text(d.temp.path() / "fichier", "");
+        App& app = d.start();
+        app.banner = "avant";
+        app.recordings_dir_text = expand(c.typed);
+        app.apply_recordings_dir();
+        ASSERT_TRUE(app.settings_save.wait_idle(10s));
+        if (c.applied) {
+            EXPECT_FALSE(app.banner) << c.typed;
+            EXPECT_TRUE(fs::is_directory(d.temp.path() / "Cours")) << c.typed;
+            EXPECT_EQ(app.config.recordings_dir, d.temp.path() / "Cours") << c.typed;
+            EXPECT_EQ(load_config(*d.data_folder).recordings_dir, d.temp.path() / "Cours") << c.typed;
+        } else {
+            EXPECT_EQ(app.config.recordings_dir, d.temp.path() / "videos") << c.typed;
+            if (c.banner_start == "-") {
+                EXPECT_EQ(app.banner, "avant") << c.typed;
+            } else {
+                ASSERT_TRUE(app.banner) << c.typed;
+                EXPECT_EQ(app.banner->rfind(expand(c.banner_start), 0), 0u) << *app.banner;
+            }
+        }
+    }
+}
+
+TEST(AppTranscriptionModel, OnlyTheExactWordRapideGivesTheSmallModel)
+{
+    AppDriver d;
+    App& app = d.start();
+    for (auto [stored, model] : {std::pair{"rapide", TranscriptionModel::Rapide},
+                                 std::pair{"Rapide", TranscriptionModel::Precis},
+                                 std::pair{"precis", TranscriptionModel::Precis},
+                                 std::pair{"", TranscriptionModel::Precis}}) {
+        app.config.transcription_model = stored;
+        EXPECT_EQ(app.transcription_model(), model) << stored;
+    }
+    EXPECT_FALSE(app.transcription_tools_ready()); // nothing installed in the data folder
+}
+
+TEST(AppJobActions, WithoutADataFolderOnlyTheErrorChanges)
+{
+    AppDriver d;
+    d.data_folder.reset();
+    App& app = d.start();
+    app.analysis_job.stage = "gardé";
+    app.summary_job.stage = "gardé aussi";
+    app.start_transcription("/nulle/part.mkv");
+    app.start_summary("/nulle/part.mkv");
+    EXPECT_EQ(app.analysis_job.error, "Dossier de données introuvable : transcription impossible.");
+    EXPECT_EQ(app.analysis_job.stage, "gardé");
+    EXPECT_EQ(app.summary_job.error, "Dossier de données introuvable : résumé impossible.");
+    EXPECT_EQ(app.summary_job.stage, "gardé aussi");
+    EXPECT_FALSE(app.transcription_tools_ready());
+}
+
+TEST(AppJobActions, ANewJobReplacesAndStopsTheRunningOne)
+{
+    AppDriver d;
+    App& app = d.start();
+    auto [analysis, analysis_events] = fed_job<AnalysisEvent>();
+    auto [summary, summary_events] = fed_job<SummaryEvent>();
+    const CancelFlag analysis_cancel = analysis.cancel;
+    const CancelFlag summary_cancel = summary.cancel;
+    app.analysis_job.handle = std::move(analysis);
+    app.analysis_job.error = "ancienne";
+    app.summary_job.handle = std::move(summary);
+
+    const fs::path video = d.temp.path() / "absente.mkv";
+    app.start_transcription(video);
+    app.start_summary(video);
+    EXPECT_TRUE(analysis_cancel.is_raised());
+    EXPECT_TRUE(summary_cancel.is_raised());
+    EXPECT_TRUE(app.analysis_job.running());
+    EXPECT_EQ(app.analysis_job.stage, "Démarrage de la transcription…");
+    EXPECT_EQ(app.analysis_job.target, video);
+    EXPECT_FALSE(app.analysis_job.error);
+    EXPECT_TRUE(app.summary_job.running());
+    EXPECT_EQ(app.summary_job.stage, "Démarrage du résumé…");
+
+    // Both real jobs end at once on a video that does not exist.
+    ASSERT_TRUE(app.analysis_job.handle->thread.wait_for(30s));
+    ASSERT_TRUE(app.summary_job.handle->thread.wait_for(30s));
+    d.frame();
+    EXPECT_FALSE(app.analysis_job.running());
+    EXPECT_EQ(app.analysis_job.error, "Vidéo introuvable : " + video.string());
+    EXPECT_FALSE(app.analysis_job.target);
+    EXPECT_FALSE(app.summary_job.running());
+    EXPECT_TRUE(app.summary_job.error);
+}
+
+TEST(AppObsInstall, WithoutADataFolderOnlyTheErrorIsSet)
+{
+    AppDriver d;
+    d.data_folder.reset();
+    App& app = d.start();
+    app.start_obs_install();
+    EXPECT_EQ(app.obs_install_error, "Dossier de données introuvable : impossible d'installer OBS.");
+    EXPECT_FALSE(app.obs_install);
+    EXPECT_FALSE(app.obs_install_progress);
+}
+
+TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
+{
+    AppDriver d;
+    App& app = d.start();
+    const fs::path obs = *d.data_folder / "obs";
+    fs::create_directories(obs / "30.0.0");
+    fs::create_directories(obs / "31.1.2");
+    auto [sender, receiver] = make_channel<ObsInstallEvent>();
+    app.obs_install = std::move(receiver);
+    app.obs_install_progress = std::pair<uint64_t, uint64_t>(0, 0);
+    for (ObsInstallEvent event : {ObsInstallEvent{ObsInstallEvent::Started{}},
+                                  ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 50, 200}}},
+                                  ObsInstallEvent{ObsInstallEvent::Extracting{"31.1.2"}},
+                                  ObsInstallEvent{ObsInstallEvent::Done{{"31.1.2", true}}},
+                                  ObsInstallEvent{ObsInstallEvent::Finished{}},
+                                  ObsInstallEvent{ObsInstallEvent::Failed{"après la fin"}}})
+        sender.send(event);
+    d.obs_exe = obs / "31.1.2" / "bin" / "64bit" / "obs64";
+
+    d.frame();
+    EXPECT_FALSE(app.obs_install);
+    EXPECT_FALSE(app.obs_install_progress);
+    EXPECT_FALSE(app.obs_install_error); // nothing after Finished is handled
+    EXPECT_EQ(app.config.obs_version, "31.1.2");
+    EXPECT_EQ(app.obs_path, d.obs_exe);
+    ASSERT_TRUE(app.settings_save.wait_idle(10s));
+    EXPECT_EQ(load_config(*d.data_folder).obs_version, "31.1.2");
+    // The old copy goes, off the frame.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (fs::exists(obs / "30.0.0") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(fs::exists(obs / "30.0.0"));
+    EXPECT_TRUE(fs::exists(obs / "31.1.2"));
+}
+
+TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
+{
+    AppDriver d;
+    App& app = d.start();
+    app.obs_auto_install_started = true; // the preparation screen would start another
+    auto [sender, receiver] = make_channel<ObsInstallEvent>();
+    app.obs_install = std::move(receiver);
+    sender.send(ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 10, 0}}});
+    d.frame();
+    EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(10, 0)));
+    sender.send(ObsInstallEvent{ObsInstallEvent::Failed{"Téléchargement impossible."}});
+    d.frame();
+    EXPECT_TRUE(app.obs_install);
+    EXPECT_EQ(app.obs_install_error, "Téléchargement impossible.");
+    sender.send(ObsInstallEvent{ObsInstallEvent::Finished{}});
+    d.frame();
+    EXPECT_FALSE(app.obs_install);
+    EXPECT_EQ(app.obs_install_error, "Téléchargement impossible.");
+    EXPECT_FALSE(app.obs_path);
+}
+
+TEST(AppObsInstall, TheRealWorkerMakesTheCopyAndTheFramesFollowItToTheEnd)
+{
+    AppDriver d;
+    const fs::path system_obs = d.temp.path() / "usr" / "bin" / "obs";
+    fs::create_directories(system_obs.parent_path());
+    write_file_text(system_obs, "#!/bin/sh\necho 'OBS Studio - 30.1.2-1+b1 (linux)'\n");
+    fs::permissions(system_obs, fs::perms::owner_all);
+    ScopedEnv env;
+    env.set("MORVELA_SYSTEM_OBS", system_obs.string());
+    App& app = d.start();
+    app.obs_install_error = "échec précédent";
+    app.start_obs_install();
+    EXPECT_TRUE(app.obs_install);
+    EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(0, 0)));
+    EXPECT_FALSE(app.obs_install_error);
+
+    d.obs_exe = *d.data_folder / "obs" / "30.1.2" / "bin" / "64bit" / "obs64";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (app.obs_install && std::chrono::steady_clock::now() < deadline) {
+        d.frame();
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(app.obs_install);
+    EXPECT_FALSE(app.obs_install_error);
+    EXPECT_EQ(app.config.obs_version, "30.1.2");
+    EXPECT_EQ(app.obs_path, d.obs_exe);
+    EXPECT_TRUE(fs::is_regular_file(*d.obs_exe));
+}
