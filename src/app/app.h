@@ -23,6 +23,7 @@
 #include "session/listing.h"
 #include "settings/config.h"
 #include "sync/channel.h"
+#include "sync/worker_thread.h"
 
 #include <array>
 #include <chrono>
@@ -64,6 +65,12 @@ using LevelTriple = std::array<std::optional<float>, 3>;
 struct Flash {
     std::string text;
     AppClock::time_point at;
+};
+
+// The audio-device lists being read on a helper thread, and their one result.
+struct PendingDeviceLists {
+    Receiver<AudioDeviceLists> result;
+    WorkerThread thread;
 };
 
 struct App {
@@ -162,6 +169,7 @@ struct App {
     std::vector<AudioDevice> mic_devices;
     std::vector<AudioDevice> output_devices;
     bool devices_loaded = false;
+    std::optional<PendingDeviceLists> devices_reading; // the lists being read off the interface thread
     std::string transcribe_path;
     std::vector<ListedSession> recordings;
     std::optional<AppClock::time_point> recordings_scanned_at;

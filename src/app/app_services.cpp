@@ -3,6 +3,7 @@
 #include "files/folders.h"
 #include "obs/process.h"
 #include "platform/beep.h"
+#include "platform/folder_dialog.h"
 
 AppServices real_app_services()
 {
@@ -17,5 +18,9 @@ AppServices real_app_services()
     services.visible_windows = [] { return enum_visible_windows(); };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
+    services.choose_folder = [](const std::string& title, const std::optional<std::filesystem::path>& start) {
+        return choose_folder(title, start);
+    };
+    services.list_audio_devices = [](AudioDirection direction) { return list_audio_devices(direction); };
     return services;
 }

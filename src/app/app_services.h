@@ -3,6 +3,7 @@
 // are the real ones (real_app_services()).
 #pragma once
 
+#include "audio_devices/audio_devices.h"
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -28,6 +30,12 @@ struct AppServices {
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;
+    // The settings' folder chooser (blocks until closed; nothing on a cancel)
+    // and one audio-device listing (blocks up to about 2 s; run off the
+    // interface thread).
+    std::function<std::optional<std::filesystem::path>(const std::string&, const std::optional<std::filesystem::path>&)>
+        choose_folder;
+    std::function<std::vector<AudioDevice>(AudioDirection)> list_audio_devices;
 };
 
 AppServices real_app_services();

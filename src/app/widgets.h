@@ -94,8 +94,9 @@ std::string device_display_name(const std::optional<std::string>& saved_id, std:
 
 // The items of an open audio-device combo box: the system default first,
 // then each device. A click selects it and sets `changed`.
+// `probe`, when given, notes each item under its label.
 void device_combo_items(std::span<const AudioDevice> devices, std::optional<std::string>& selected_id,
-                        bool& changed);
+                        bool& changed, WidgetProbe* probe = nullptr);
 
 // "≈ 1,97 Go pour 1 h": what a recording of that quality and length needs.
 std::string disk_estimate_label(Quality quality, float planned_hours);
@@ -103,3 +104,22 @@ std::string disk_estimate_label(Quality quality, float planned_hours);
 // The video-conference index of a stored word (exact, case-sensitive), or
 // 255 for any other text.
 uint8_t parse_visio(std::string_view stored);
+
+// ---- Labels and standard controls noted in the probe ----
+
+// Text wrapped at the right edge of the content region, at a size in points
+// and a colour; noted in the probe under the text itself.
+void label_text(Ui& ui, std::string_view text, ImU32 colour, float size = 15);
+
+// ImGui's checkbox, radio button and selectable line under their label.
+bool probed_checkbox(Ui& ui, std::string_view label, bool& value);
+bool probed_radio(Ui& ui, std::string_view label, bool active);
+bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 size = ImVec2(0, 0));
+
+// The names of the video-conference choices by index ("Zoom", "Teams
+// (nouvelle version)"...), and the note on how its sound is recorded.
+std::string_view visio_label(uint8_t index);
+std::string_view visio_sound_note(uint8_t index);
+
+// "Économique", "Standard", "Haute qualité" by quality index.
+std::string_view quality_label(uint8_t index);

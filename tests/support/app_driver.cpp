@@ -2,6 +2,8 @@
 
 #include "settings/config.h"
 
+#include <fstream>
+
 AppDriver::AppDriver() : data_folder(temp.path() / "data") {}
 
 AppDriver::~AppDriver()
@@ -37,6 +39,16 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
+    services.list_audio_devices = [this](AudioDirection direction) {
+        if (before_listing)
+            before_listing();
+        ++device_listings;
+        return direction == AudioDirection::Microphones ? mic_devices : output_devices;
+    };
+    services.choose_folder = [this](const std::string& title, const std::optional<std::filesystem::path>&) {
+        folder_dialogs.push_back(title);
+        return chosen_folder;
+    };
     CreationContext context{RepaintHandle{}, &h.ui};
     h.io(); // makes the test's ImGui context current
     app = App::create(context, std::move(services));
@@ -67,4 +79,14 @@ bool AppDriver::click(std::string_view label)
         app->update(io);
         last_frame_ = io;
     });
+}
+
+nlohmann::json AppDriver::saved_config() const
+{
+    if (!data_folder)
+        return nullptr;
+    std::ifstream file(*data_folder / "config.json");
+    if (!file)
+        return nullptr;
+    return nlohmann::json::parse(file, nullptr, false);
 }

@@ -16,7 +16,12 @@
 #include "support/headless_ui.h"
 #include "support/temp_folder.h"
 
+#include <nlohmann/json.hpp>
+
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +42,12 @@ public:
     std::vector<Monitor> monitors;
     std::vector<WindowInfo> windows;
     int beeps = 0;
+    std::vector<AudioDevice> mic_devices;    // what an audio-device listing finds
+    std::vector<AudioDevice> output_devices;
+    std::function<void()> before_listing;    // runs on the listing thread before it answers
+    std::atomic<int> device_listings = 0;    // listings made, one per direction
+    std::optional<std::filesystem::path> chosen_folder; // the folder dialog's answer; none: cancelled
+    std::vector<std::string> folder_dialogs;  // the titles of the folder dialogs shown
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
 
     // The recording worker's other ends.
@@ -55,6 +66,8 @@ public:
     std::vector<RecorderCommand> take_commands();
     // Clicks the control drawn under the label (a frame to hover, press, release).
     bool click(std::string_view label);
+    // The settings file in the data folder as JSON; null when there is none.
+    nlohmann::json saved_config() const;
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }
 
