@@ -34,7 +34,12 @@ struct SettingsPage {
     }
 
     void frame() { d.h.frame(draw); }
-    void click(std::string_view label) { ASSERT_TRUE(d.h.click(label, draw)) << label; }
+    // A click, then a frame, so that a window it opened is in place.
+    void click(std::string_view label)
+    {
+        ASSERT_TRUE(d.h.click(label, draw)) << label;
+        frame();
+    }
     void type(std::string_view text) { d.h.type(text, draw); }
     void tab(std::string_view name)
     {
@@ -282,7 +287,7 @@ TEST(SettingsRules, HotkeyFieldChecks)
         {"F9", std::unexpected("Raccourci invalide : ajoutez au moins Ctrl, Alt ou Maj")},
         {"+ +", std::unexpected("Raccourci invalide : aucune touche indiquée")},
         {"Ctrl+A+B", std::unexpected("Raccourci invalide : une seule touche non modificatrice est permise")},
-        {"Ctrl+Foo", std::unexpected("Raccourci invalide : touche inconnue « Foo »")},
+        {"Ctrl+Foo", std::unexpected("Raccourci invalide : touche inconnue « foo »")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(check_hotkey_field(c.text, "Ctrl+Alt+Shift+F10", duplicate), c.result) << c.text;

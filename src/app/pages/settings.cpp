@@ -57,18 +57,6 @@ ImVec2 fitted_size(std::string_view label)
     return ImVec2(ImGui::CalcTextSize(label.data(), label.data() + label.size()).x, 0);
 }
 
-// A combo box noted in the probe under its id, whether or not it opens.
-bool probed_combo(Ui& ui, std::string_view id, const std::string& preview, float width)
-{
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    ImGui::SetNextItemWidth(width);
-    const std::string imgui_id = "##" + std::string(id);
-    const bool open = ImGui::BeginCombo(imgui_id.c_str(), preview.c_str());
-    if (ui.probe.enabled)
-        ui.probe.items.push_back(ProbedItem{std::string(id), min, ImVec2(min.x + width, min.y + ImGui::GetFrameHeight())});
-    return open;
-}
-
 void set_zoom(App& app, float value)
 {
     app.config.ui_scale = value;
@@ -172,6 +160,22 @@ AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(
 }
 
 } // namespace
+
+// A combo box noted in the probe under its id and under the text it shows,
+// whether or not it opens.
+bool probed_combo(Ui& ui, std::string_view id, const std::string& preview, float width)
+{
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + width, min.y + ImGui::GetFrameHeight());
+    ImGui::SetNextItemWidth(width);
+    const std::string imgui_id = "##" + std::string(id);
+    const bool open = ImGui::BeginCombo(imgui_id.c_str(), preview.c_str());
+    if (ui.probe.enabled) {
+        ui.probe.items.push_back(ProbedItem{std::string(id), min, max});
+        ui.probe.items.push_back(ProbedItem{preview, min, max});
+    }
+    return open;
+}
 
 // ---- Rules ----
 

@@ -30,6 +30,10 @@ void about_tab_card(App& app);
 void start_reading_audio_devices(App& app);
 void collect_audio_devices(App& app);
 
+// A combo box `width` points wide showing `preview`, noted in the probe under
+// its id and under the preview; true while open (then ImGui::EndCombo).
+bool probed_combo(Ui& ui, std::string_view id, const std::string& preview, float width);
+
 // ---- Rules ----
 
 // The interface zoom's value field: 0.85 shows "85 %".

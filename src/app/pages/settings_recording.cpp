@@ -110,12 +110,7 @@ void recording_tab_card(App& app)
         label_text(ui, "Écran à enregistrer", p.text);
         const std::string preview =
             app.screen_index < app.screens.size() ? screen_label(app.screens[app.screen_index]) : std::string();
-        const ImVec2 min = ImGui::GetCursorScreenPos();
-        ImGui::SetNextItemWidth(320);
-        const bool open = ImGui::BeginCombo("##ecran", preview.c_str());
-        if (ui.probe.enabled)
-            ui.probe.items.push_back(ProbedItem{"ecran", min, ImVec2(min.x + 320, min.y + ImGui::GetFrameHeight())});
-        if (open) {
+        if (probed_combo(ui, "ecran", preview, 320)) {
             for (size_t i = 0; i < app.screens.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 if (probed_selectable(ui, screen_label(app.screens[i]), app.screen_index == i))
