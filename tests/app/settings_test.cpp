@@ -97,6 +97,9 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
          [&] {
              s.click("visio-par-defaut");
              s.click("Teams (nouvelle version)");
+             EXPECT_TRUE(s.shows("Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de "
+                                 "l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » "
+                                 "dans Windows."));
          },
          nlohmann::json{{"visio", "teams-nouveau"}}},
         {"visio inchangée",
@@ -343,6 +346,9 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     EXPECT_EQ(s.d.device_listings, 2);
     EXPECT_TRUE(s.shows("Par défaut de Windows (Casque USB)"));
     EXPECT_TRUE(s.shows("Par défaut de Windows (Haut-parleurs)"));
+    const ProbedItem* combo = s.d.h.ui.probe.find("micro");
+    ASSERT_TRUE(combo);
+    EXPECT_FLOAT_EQ(combo->max.x - combo->min.x, 460) << "at most 460 points in a wide window";
 
     s.tab("Général");
     s.tab("Audio");
