@@ -5,6 +5,7 @@
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,15 @@ const std::vector<AudioDevice> OUTPUTS = {{"out-1.monitor", "Haut-parleurs", tru
 // The settings page driven alone, with config.json written at the start.
 struct SettingsPage {
     AppDriver d;
-    std::function<void()> draw = [this] { settings_page(*d.app); };
+    // The page in a window of its own, as the central panel gives it one.
+    std::function<void()> draw = [this] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                ImGuiWindowFlags_NoSavedSettings);
+        settings_page(*d.app);
+        ImGui::End();
+    };
 
     explicit SettingsPage(const std::function<void(AppDriver&)>& prepare = {})
     {
