@@ -25,6 +25,7 @@
 #include "settings/config.h"
 #include "sync/channel.h"
 #include "sync/latest_result.h"
+#include "sync/worker_thread.h"
 
 #include <array>
 #include <chrono>
@@ -81,6 +82,12 @@ struct FreeSpace {
 struct Flash {
     std::string text;
     AppClock::time_point at;
+};
+
+// The audio-device lists being read on a helper thread, and their one result.
+struct PendingDeviceLists {
+    Receiver<AudioDeviceLists> result;
+    WorkerThread thread;
 };
 
 struct App {
@@ -180,6 +187,7 @@ struct App {
     std::vector<AudioDevice> mic_devices;
     std::vector<AudioDevice> output_devices;
     bool devices_loaded = false;
+    std::optional<PendingDeviceLists> devices_reading; // the lists being read off the interface thread
     std::string transcribe_path;
     std::vector<ListedSession> recordings;
     std::optional<AppClock::time_point> recordings_scanned_at;

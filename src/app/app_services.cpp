@@ -9,6 +9,7 @@
 #include "shell/openers.h"
 
 #include <thread>
+#include "platform/folder_dialog.h"
 
 AppServices real_app_services()
 {
@@ -42,5 +43,9 @@ AppServices real_app_services()
     services.choose_file = [](const std::string& title, const FileFilter& filter) {
         return choose_file_to_open(title, filter);
     };
+    services.choose_folder = [](const std::string& title, const std::optional<std::filesystem::path>& start) {
+        return choose_folder(title, start);
+    };
+    services.list_audio_devices = [](AudioDirection direction) { return list_audio_devices(direction); };
     return services;
 }

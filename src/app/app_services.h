@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hotkey/hotkey.h"
+#include "audio_devices/audio_devices.h"
 #include "obs/install_lookup.h"
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
@@ -51,6 +52,12 @@ struct AppServices {
     std::function<void()> open_notification_settings; // where "Ne pas déranger" is turned on
     // The file-open dialog (blocks until closed; nothing on a cancel).
     std::function<std::optional<std::filesystem::path>(const std::string& title, const FileFilter&)> choose_file;
+    // The settings' folder chooser (blocks until closed; nothing on a cancel)
+    // and one audio-device listing (blocks up to about 2 s; run off the
+    // interface thread).
+    std::function<std::optional<std::filesystem::path>(const std::string&, const std::optional<std::filesystem::path>&)>
+        choose_folder;
+    std::function<std::vector<AudioDevice>(AudioDirection)> list_audio_devices;
 };
 
 AppServices real_app_services();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -305,10 +306,13 @@ std::string device_display_name(const std::optional<std::string>& saved_id, std:
 }
 
 void device_combo_items(std::span<const AudioDevice> devices, std::optional<std::string>& selected_id,
-                        bool& changed)
+                        bool& changed, WidgetProbe* probe)
 {
     const std::string default_label = device_display_name(std::nullopt, devices);
-    if (ImGui::Selectable(default_label.c_str(), !selected_id.has_value())) {
+    const bool default_clicked = ImGui::Selectable(default_label.c_str(), !selected_id.has_value());
+    if (probe)
+        probe->note_last_item(default_label);
+    if (default_clicked) {
         selected_id.reset();
         changed = true;
     }
@@ -316,7 +320,10 @@ void device_combo_items(std::span<const AudioDevice> devices, std::optional<std:
         const AudioDevice& device = devices[i];
         ImGui::PushID(static_cast<int>(i));
         const bool is_selected = selected_id && *selected_id == device.id;
-        if (ImGui::Selectable(device.name.c_str(), is_selected)) {
+        const bool clicked = ImGui::Selectable(device.name.c_str(), is_selected);
+        if (probe)
+            probe->note_last_item(device.name);
+        if (clicked) {
             selected_id = device.id;
             changed = true;
         }
@@ -367,6 +374,21 @@ bool probed_radio(Ui& ui, std::string_view label, bool active)
     return clicked;
 }
 
+void label_text(Ui& ui, std::string_view text, ImU32 colour, float size)
+{
+    ImFont* font = ui.fonts.font_at(size);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    if (font)
+        ImGui::PopFont();
+    ui.probe.note_last_item(text);
+}
+
 bool probed_checkbox(Ui& ui, std::string_view label, bool& value)
 {
     const std::string text(label);
@@ -390,4 +412,38 @@ void accent_progress_bar(Ui& ui, float fraction, std::string_view text)
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, current_palette().accent);
     ImGui::ProgressBar(shown, ImVec2(-FLT_MIN, 0), overlay.c_str());
     ImGui::PopStyleColor();
+}
+
+bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 size)
+{
+    const std::string text(label);
+    const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, size);
+    ui.probe.note_last_item(label);
+    return clicked;
+}
+
+std::string_view visio_label(uint8_t index)
+{
+    static constexpr std::string_view labels[] = {
+        "Zoom",       "Teams (nouvelle version)", "Teams (version classique)", "Teams dans le navigateur",
+        "Google Meet", "Webex",                   "Discord",                   "Autre",
+    };
+    return labels[std::min<size_t>(index, std::size(labels) - 1)];
+}
+
+std::string_view visio_sound_note(uint8_t index)
+{
+    if (index == 0)
+        return "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.";
+    if (index == 1)
+        return "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur sera "
+               "enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows.";
+    return "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » dans "
+           "Windows. (Cette configuration n'a pas encore été essayée.)";
+}
+
+std::string_view quality_label(uint8_t index)
+{
+    static constexpr std::string_view labels[] = {"Économique", "Standard", "Haute qualité"};
+    return labels[std::min<size_t>(index, std::size(labels) - 1)];
 }

@@ -95,8 +95,9 @@ std::string device_display_name(const std::optional<std::string>& saved_id, std:
 
 // The items of an open audio-device combo box: the system default first,
 // then each device. A click selects it and sets `changed`.
+// `probe`, when given, notes each item under its label.
 void device_combo_items(std::span<const AudioDevice> devices, std::optional<std::string>& selected_id,
-                        bool& changed);
+                        bool& changed, WidgetProbe* probe = nullptr);
 
 // "≈ 1,97 Go pour 1 h": what a recording of that quality and length needs.
 std::string disk_estimate_label(Quality quality, float planned_hours);
@@ -111,8 +112,6 @@ ImU32 with_alpha_scaled(ImU32 colour, float factor);
 
 // ---- Page helpers ----
 
-// text_at, wrapped at the right edge of the content region.
-void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 // text_at wrapped at the right edge of the content region.
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 
@@ -128,3 +127,20 @@ void status_dot(ImU32 colour);
 // A progress bar over the available width, filled in the accent colour to
 // `fraction` (clamped to 0 … 1), with the text on it (noted in the probe).
 void accent_progress_bar(Ui& ui, float fraction, std::string_view text);
+// ---- Labels and standard controls noted in the probe ----
+
+// Text wrapped at the right edge of the content region, at a size in points
+// and a colour; noted in the probe under the text itself.
+void label_text(Ui& ui, std::string_view text, ImU32 colour, float size = 15);
+
+
+// A selectable line under its label.
+bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 size = ImVec2(0, 0));
+
+// The names of the video-conference choices by index ("Zoom", "Teams
+// (nouvelle version)"...), and the note on how its sound is recorded.
+std::string_view visio_label(uint8_t index);
+std::string_view visio_sound_note(uint8_t index);
+
+// "Économique", "Standard", "Haute qualité" by quality index.
+std::string_view quality_label(uint8_t index);

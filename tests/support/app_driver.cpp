@@ -3,6 +3,8 @@
 #include "settings/config.h"
 #include "update/workers.h"
 
+#include <fstream>
+
 AppDriver::AppDriver() : data_folder(temp.path() / "data")
 {
     h.host_window = false; // the app places its own panels
@@ -10,6 +12,9 @@ AppDriver::AppDriver() : data_folder(temp.path() / "data")
 
 AppDriver::~AppDriver()
 {
+    // A device listing still under way calls back into this driver.
+    if (app && app->devices_reading)
+        app->devices_reading->thread.wait_for(std::chrono::seconds(10));
     // The app's worker handles go before the channels the test holds.
     app.reset();
     if (repaint_target_)
@@ -101,6 +106,16 @@ App& AppDriver::start()
         file_dialog_filters.push_back(filter);
         return file_to_choose;
     };
+    services.list_audio_devices = [this](AudioDirection direction) {
+        if (before_listing)
+            before_listing();
+        ++device_listings;
+        return direction == AudioDirection::Microphones ? mic_devices : output_devices;
+    };
+    services.choose_folder = [this](const std::string& title, const std::optional<std::filesystem::path>&) {
+        folder_dialogs.push_back(title);
+        return chosen_folder;
+    };
     CreationContext context{RepaintHandle{repaint_target_}, &h.ui};
     h.io(); // makes the test's ImGui context current
     app = App::create(context, std::move(services));
@@ -156,4 +171,16 @@ bool AppDriver::wait_for_repaint(std::chrono::milliseconds limit)
         lock, limit, [&] { return repaint_signal_->requests > repaint_signal_->seen; });
     repaint_signal_->seen = repaint_signal_->requests;
     return came;
+}
+
+nlohmann::json AppDriver::saved_config() const
+{
+    if (!data_folder)
+        return nullptr;
+    if (app)
+        (void)app->settings_save.wait_idle(std::chrono::seconds(10)); // the write runs off the frame
+    std::ifstream file(*data_folder / "config.json");
+    if (!file)
+        return nullptr;
+    return nlohmann::json::parse(file, nullptr, false);
 }

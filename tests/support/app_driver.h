@@ -16,8 +16,13 @@
 #include "support/headless_ui.h"
 #include "support/temp_folder.h"
 
+#include <nlohmann/json.hpp>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +53,12 @@ public:
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
     std::vector<std::filesystem::path> opened;   // what it opened with the default program
     int notification_settings_opened = 0;
+    std::vector<AudioDevice> mic_devices;    // what an audio-device listing finds
+    std::vector<AudioDevice> output_devices;
+    std::function<void()> before_listing;    // runs on the listing thread before it answers
+    std::atomic<int> device_listings = 0;    // listings made, one per direction
+    std::optional<std::filesystem::path> chosen_folder; // the folder dialog's answer; none: cancelled
+    std::vector<std::string> folder_dialogs;  // the titles of the folder dialogs shown
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
     std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
     // Hotkey listeners: each start succeeds with a listener whose presses the
@@ -97,6 +108,8 @@ public:
     bool shows_text(std::string_view text) const { return h.ui.probe.shows_text(text); }
     // Whether the last frame drew a control under that label.
     bool shows_control(std::string_view label) const { return h.ui.probe.find(label) != nullptr; }
+    // The settings file in the data folder as JSON; null when there is none.
+    nlohmann::json saved_config() const;
     // Whether a window of that title showed in the last frame.
     bool window_shown(std::string_view title) const { return h.window_shown(title); }
     // Waits at most `limit` for a worker's repaint request since the last call.

@@ -1,0 +1,390 @@
+// Réglages: the tab list, the frame around each tab's cards, and the
+// Général, Affichage and Audio tabs.
+#include "app/pages/settings.h"
+
+#include "app/pages/pages.h"
+#include "app/widgets.h"
+#include "shell/openers.h"
+#include "sync/event_sink.h"
+#include "text/unicode_text.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::array<std::string_view, 7> TAB_NAMES = {
+    "Général", "Affichage", "Audio", "Enregistrement", "Transcription", "Raccourcis clavier", "À propos",
+};
+constexpr uint8_t AUDIO_TAB = 2;
+
+struct DisplayPreset {
+    std::string_view name;
+    float size;
+};
+constexpr std::array<DisplayPreset, 3> DISPLAY_PRESETS = {{{"Compact", 0.85f}, {"Normal", 1.0f}, {"Grand", 1.25f}}};
+
+constexpr float ZOOM_MIN = 0.8f;
+constexpr float ZOOM_MAX = 1.4f;
+constexpr float ZOOM_STEP = 0.05f;
+
+void strong_text(Ui& ui, std::string_view text)
+{
+    label_text(ui, text, current_palette().text);
+}
+
+void muted_text(Ui& ui, std::string_view text)
+{
+    label_text(ui, text, current_palette().muted);
+}
+
+// A button as wide as its label, for the rows of choices.
+ImVec2 fitted_size(std::string_view label)
+{
+    return ImVec2(ImGui::CalcTextSize(label.data(), label.data() + label.size()).x, 0);
+}
+
+void set_zoom(App& app, float value)
+{
+    app.config.ui_scale = value;
+    if (app.ui)
+        app.ui->zoom = value;
+}
+
+void settings_tab_list(Ui& ui, uint8_t& settings_tab)
+{
+    const Palette& p = current_palette();
+    ImFont* font = ui.fonts.font_at(14.5f);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    for (size_t i = 0; i < TAB_NAMES.size(); ++i) {
+        const bool selected = settings_tab == i;
+        if (selected)
+            ImGui::PushStyleColor(ImGuiCol_Text, p.accent);
+        if (probed_selectable(ui, TAB_NAMES[i], selected, ImVec2(150, 30)))
+            settings_tab = static_cast<uint8_t>(i);
+        if (selected)
+            ImGui::PopStyleColor();
+    }
+    ImGui::PopStyleVar();
+    if (font)
+        ImGui::PopFont();
+}
+
+void settings_tab_content(App& app)
+{
+    Ui& ui = *app.ui;
+    const uint8_t tab = std::min<uint8_t>(app.settings_tab, TAB_NAMES.size() - 1);
+    label_text(ui, TAB_NAMES[tab], current_palette().text, 20);
+    vertical_space(4);
+    if (tab == AUDIO_TAB && !app.devices_loaded)
+        start_reading_audio_devices(app);
+
+    std::vector<std::function<void()>> cards;
+    switch (tab) {
+    case 0:
+        cards = {[&] { general_tab_card(app); }, [&] { data_folder_card(app); }};
+        break;
+    case 1:
+        cards = {[&] { display_tab_card(app); }};
+        break;
+    case 2:
+        cards = {[&] { audio_tab_card(app); }};
+        break;
+    case 3:
+        cards = {[&] { recording_tab_card(app); }, [&] { zoom_auto_record_card(app); }};
+        break;
+    case 4:
+        cards = {[&] { transcription_tab(app); }};
+        break;
+    case 5:
+        cards = {[&] { marker_hotkey_card(app); }, [&] { guest_hotkey_card(app); }};
+        break;
+    default:
+        cards = {[&] { about_tab_card(app); }};
+        break;
+    }
+    for (size_t i = 0; i < cards.size(); ++i) {
+        if (i > 0)
+            vertical_space(8);
+        ImGui::PushID(static_cast<int>(i));
+        card(standard_card(), cards[i]);
+        ImGui::PopID();
+    }
+}
+
+// One audio-device choice: its label, then the combo. True when the user
+// chose an item in this frame, even the one already chosen.
+bool device_combo(Ui& ui, std::string_view label, std::string_view id, std::span<const AudioDevice> devices,
+                  std::optional<std::string>& stored)
+{
+    strong_text(ui, label);
+    bool changed = false;
+    const float width = std::min(ImGui::GetContentRegionAvail().x, 460.0f);
+    if (probed_combo(ui, id, device_display_name(stored, devices), width)) {
+        device_combo_items(devices, stored, changed, &ui.probe);
+        ImGui::EndCombo();
+    }
+    return changed;
+}
+
+AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(AudioDirection)>& list)
+{
+    AudioDeviceLists lists;
+    try {
+        lists.mic_devices = list(AudioDirection::Microphones);
+    } catch (const std::exception&) {
+        lists.mic_devices.clear();
+    }
+    try {
+        lists.output_devices = list(AudioDirection::Outputs);
+    } catch (const std::exception&) {
+        lists.output_devices.clear();
+    }
+    lists.devices_loaded = true;
+    return lists;
+}
+
+} // namespace
+
+// A combo box noted in the probe under its id and under the text it shows,
+// whether or not it opens.
+bool probed_combo(Ui& ui, std::string_view id, const std::string& preview, float width)
+{
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + width, min.y + ImGui::GetFrameHeight());
+    ImGui::SetNextItemWidth(width);
+    const std::string imgui_id = "##" + std::string(id);
+    const bool open = ImGui::BeginCombo(imgui_id.c_str(), preview.c_str());
+    if (ui.probe.enabled) {
+        ui.probe.items.push_back(ProbedItem{std::string(id), min, max});
+        ui.probe.items.push_back(ProbedItem{preview, min, max});
+    }
+    return open;
+}
+
+// ---- Rules ----
+
+std::string percent_formatter(float value)
+{
+    return std::to_string(std::lround(static_cast<double>(value) * 100.0)) + " %";
+}
+
+std::optional<float> percent_parser(std::string_view text)
+{
+    text = trim_white_space(text);
+    while (!text.empty() && text.back() == '%')
+        text.remove_suffix(1);
+    text = trim_white_space(text);
+    if (text.empty())
+        return std::nullopt;
+    double number = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, number);
+    // A value that is not finite would reach the settings file as null and
+    // make the whole file unreadable at the next start.
+    if (error != std::errc() || stop != end || !std::isfinite(number))
+        return std::nullopt;
+    return static_cast<float>(number / 100.0);
+}
+
+float zoom_on_grid(float value)
+{
+    if (!std::isfinite(value))
+        return 1.0f;
+    const float clamped = std::clamp(value, ZOOM_MIN, ZOOM_MAX);
+    const float steps = std::round((clamped - ZOOM_MIN) / ZOOM_STEP);
+    return std::clamp(ZOOM_MIN + steps * ZOOM_STEP, ZOOM_MIN, ZOOM_MAX);
+}
+
+bool display_preset_selected(float ui_scale, float preset)
+{
+    return std::fabs(ui_scale - preset) < 0.01f;
+}
+
+// ---- The page ----
+
+void settings_page(App& app)
+{
+    collect_audio_devices(app);
+    ImGui::BeginGroup();
+    settings_tab_list(*app.ui, app.settings_tab);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 6);
+    ImGui::BeginGroup();
+    settings_tab_content(app);
+    ImGui::EndGroup();
+}
+
+void start_reading_audio_devices(App& app)
+{
+    if (app.devices_reading)
+        return;
+    if (!app.services.list_audio_devices) {
+        app.devices_loaded = true;
+        return;
+    }
+    auto [sender, receiver] = make_channel<AudioDeviceLists>();
+    EventSink<AudioDeviceLists> sink{std::move(sender), app.repaint};
+    try {
+        WorkerThread thread = WorkerThread::start([sink, list = app.services.list_audio_devices] {
+            (void)sink.send(read_device_lists(list));
+        });
+        app.devices_reading = PendingDeviceLists{std::move(receiver), std::move(thread)};
+    } catch (const std::exception&) {
+        // No thread: the lists stay empty, as for any failure to read them.
+        app.mic_devices.clear();
+        app.output_devices.clear();
+        app.devices_loaded = true;
+    }
+}
+
+void collect_audio_devices(App& app)
+{
+    if (!app.devices_reading)
+        return;
+    AudioDeviceLists lists;
+    switch (app.devices_reading->result.poll(lists)) {
+    case ReceiveStatus::Empty:
+        return;
+    case ReceiveStatus::Value:
+        app.mic_devices = std::move(lists.mic_devices);
+        app.output_devices = std::move(lists.output_devices);
+        break;
+    case ReceiveStatus::Closed:
+        app.mic_devices.clear();
+        app.output_devices.clear();
+        break;
+    }
+    app.devices_loaded = true;
+    app.devices_reading.reset();
+}
+
+// ---- Général ----
+
+void general_tab_card(App& app)
+{
+    Ui& ui = *app.ui;
+    bool changed = probed_checkbox(ui, "Garder OBS à jour (dernière version stable compatible)",
+                                   app.config.auto_update_obs);
+    changed |= probed_checkbox(ui, "Rappeler l'accord du formateur avant chaque enregistrement",
+                               app.config.ask_consent);
+    vertical_space(4);
+    strong_text(ui, "Logiciel de visio par défaut");
+    if (probed_combo(ui, "visio-par-defaut", std::string(visio_label(app.visio_index)), 260)) {
+        for (uint8_t i = 0; i < 8; ++i) {
+            if (probed_selectable(ui, visio_label(i), app.visio_index == i) && app.visio_index != i) {
+                app.visio_index = i;
+                changed = true;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    muted_text(ui, visio_sound_note(app.visio_index));
+    if (changed)
+        app.save_settings();
+}
+
+void data_folder_card(App& app)
+{
+    Ui& ui = *app.ui;
+    strong_text(ui, "Fichiers de Morvela");
+    if (!app.data_folder)
+        return;
+    muted_text(ui, app.data_folder->string());
+    if (probed_button(ui, "Ouvrir ce dossier"))
+        reveal_in_explorer(*app.data_folder);
+}
+
+// ---- Affichage ----
+
+void display_tab_card(App& app)
+{
+    Ui& ui = *app.ui;
+    strong_text(ui, "Taille de l'affichage");
+
+    float value = zoom_on_grid(app.config.ui_scale);
+    ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x - 90, 260.0f));
+    if (ImGui::SliderFloat("##taille", &value, ZOOM_MIN, ZOOM_MAX, "", ImGuiSliderFlags_NoInput))
+        set_zoom(app, zoom_on_grid(value));
+    ui.probe.note_last_item("taille");
+    bool leave = ImGui::IsItemDeactivated(); // the end of a drag, or the focus gone
+
+    // The value field keeps what the user types until it is left; otherwise
+    // it shows the zoom in force. One field is edited at a time.
+    static std::string typed;
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(80);
+    if (ImGui::GetActiveID() != ImGui::GetID("##taille-valeur"))
+        typed = percent_formatter(app.config.ui_scale);
+    ImGui::InputText("##taille-valeur", &typed, ImGuiInputTextFlags_AutoSelectAll);
+    ui.probe.note_last_item("taille-valeur");
+    if (ImGui::IsItemDeactivated()) {
+        if (std::optional<float> parsed = percent_parser(typed))
+            set_zoom(app, zoom_on_grid(*parsed));
+        leave = true;
+    }
+    if (leave)
+        app.save_settings();
+
+    ImGui::BeginGroup();
+    for (size_t i = 0; i < DISPLAY_PRESETS.size(); ++i) {
+        const DisplayPreset& preset = DISPLAY_PRESETS[i];
+        const std::string label = std::string(preset.name) + " (" + percent_formatter(preset.size) + ")";
+        if (i > 0)
+            ImGui::SameLine();
+        if (probed_selectable(ui, label, display_preset_selected(app.config.ui_scale, preset.size),
+                              fitted_size(label))) {
+            set_zoom(app, std::clamp(preset.size, ZOOM_MIN, ZOOM_MAX));
+            app.save_settings();
+        }
+    }
+    ImGui::EndGroup();
+    muted_text(ui, "La taille s'applique tout de suite à toutes les fenêtres du logiciel.");
+    vertical_space(8);
+    strong_text(ui, "Thème");
+    const bool dark = app.config.dark_theme;
+    if (probed_selectable(ui, "Clair", !dark, fitted_size("Clair")) && dark) {
+        app.config.dark_theme = false;
+        apply_theme(false);
+        app.save_settings();
+    }
+    ImGui::SameLine();
+    if (probed_selectable(ui, "Sombre", dark, fitted_size("Sombre")) && !dark) {
+        app.config.dark_theme = true;
+        apply_theme(true);
+        app.save_settings();
+    }
+}
+
+// ---- Audio ----
+
+void audio_tab_card(App& app)
+{
+    Ui& ui = *app.ui;
+    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.mic_devices, app.config.mic_device);
+    vertical_space(6);
+    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.output_devices,
+                            app.config.output_device);
+    if (changed)
+        app.save_settings();
+    vertical_space(6);
+    if (probed_button(ui, "Actualiser la liste"))
+        start_reading_audio_devices(app);
+    muted_text(ui, "Le choix s'applique à l'enregistrement suivant. Par défaut, Morvela suit le périphérique que "
+                   "Windows utilise (le casque branché, par exemple).");
+}

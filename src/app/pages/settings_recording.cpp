@@ -1,0 +1,191 @@
+// The Enregistrement and Raccourcis clavier tabs.
+#include "app/pages/settings.h"
+
+#include "app/text_field.h"
+#include "app/widgets.h"
+#include "files/folders.h"
+#include "hotkey/hotkey.h"
+#include "recorder/readiness.h"
+#include "text/unicode_text.h"
+#include "theme/palette.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// What differs between the two hotkey cards.
+struct HotkeyCard {
+    std::string_view title;
+    std::string_view explanation;
+    std::string_view field_id;
+    std::string_view hint;
+    std::string_view duplicate_text;
+    std::string_view example;
+};
+
+struct HotkeyFields {
+    std::string& edited;                // the field's text
+    std::optional<std::string>& error; // shown under the field
+    std::string& stored;                // the Config field
+    const std::string& other;           // the other card's stored hotkey
+    std::string reset_value;
+};
+
+void hotkey_card(App& app, const HotkeyCard& text, HotkeyFields fields)
+{
+    Ui& ui = *app.ui;
+    const Palette& p = current_palette();
+    label_text(ui, text.title, p.text);
+    label_text(ui, text.explanation, p.muted);
+    if (text_field(ui, text.field_id, fields.edited, text.hint).lost_focus) {
+        std::expected<std::string, std::string> checked =
+            check_hotkey_field(fields.edited, fields.other, text.duplicate_text);
+        if (checked) {
+            fields.error.reset();
+            fields.stored = *checked;
+            app.save_settings();
+        } else {
+            fields.error = checked.error();
+        }
+    }
+    if (fields.error)
+        label_text(ui, *fields.error, p.red);
+    label_text(ui, text.example, p.muted);
+    if (probed_button(ui, "Rétablir le raccourci d'origine")) {
+        fields.edited = fields.reset_value;
+        fields.error.reset();
+        fields.stored = fields.reset_value;
+        app.save_settings();
+    }
+}
+
+} // namespace
+
+std::string screen_label(const Monitor& screen)
+{
+    return screen.name + " (" + std::to_string(screen.width) + "×" + std::to_string(screen.height) +
+           (screen.primary ? ", principal" : "") + ")";
+}
+
+std::string quality_radio_label(uint8_t quality_index)
+{
+    const auto quality = static_cast<Quality>(std::min<uint8_t>(quality_index, 2));
+    const auto bytes_per_hour = static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0));
+    return std::string(quality_label(quality_index)) + " — environ " + format_size(bytes_per_hour) + " par heure";
+}
+
+std::expected<std::string, std::string> check_hotkey_field(std::string_view text, std::string_view other,
+                                                           std::string_view duplicate_text)
+{
+    const std::string trimmed(trim_white_space(text));
+    std::expected<Hotkey, HotkeyError> parsed = parse_hotkey(trimmed);
+    if (!parsed)
+        return std::unexpected(hotkey_error_to_string(parsed.error()));
+    if (same_hotkey(trimmed, other))
+        return std::unexpected(std::string(duplicate_text));
+    return trimmed;
+}
+
+// ---- Enregistrement ----
+
+void recording_tab_card(App& app)
+{
+    Ui& ui = *app.ui;
+    const Palette& p = current_palette();
+    bool changed = false;
+    label_text(ui, "Qualité de la vidéo", p.text);
+    for (uint8_t i = 0; i < 3; ++i) {
+        if (probed_radio(ui, quality_radio_label(i), app.quality_index == i) && app.quality_index != i) {
+            app.quality_index = i;
+            changed = true;
+        }
+    }
+
+    if (app.screens.size() > 1) {
+        vertical_space(4);
+        label_text(ui, "Écran à enregistrer", p.text);
+        const std::string preview =
+            app.screen_index < app.screens.size() ? screen_label(app.screens[app.screen_index]) : std::string();
+        if (probed_combo(ui, "ecran", preview, 320)) {
+            for (size_t i = 0; i < app.screens.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (probed_selectable(ui, screen_label(app.screens[i]), app.screen_index == i))
+                    app.screen_index = i;
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+    }
+
+    vertical_space(4);
+    label_text(ui, "Dossier des enregistrements", p.text);
+    label_text(ui, "Collez un chemin complet (clic droit pour coller) ou utilisez « Parcourir ».", p.muted);
+    if (text_field(ui, "dossier", app.recordings_dir_text, "C:\\Users\\vous\\Videos\\Enregistrements").lost_focus)
+        app.apply_recordings_dir();
+    if (probed_button(ui, "Parcourir…") && app.services.choose_folder) {
+        // The window waits for the dialog.
+        std::optional<std::filesystem::path> chosen = app.services.choose_folder(
+            "Dossier où ranger les enregistrements", effective_recordings_dir(app.config.recordings_dir));
+        if (chosen) {
+            app.recordings_dir_text = chosen->string();
+            app.apply_recordings_dir();
+        }
+    }
+    if (changed)
+        app.save_settings();
+}
+
+void zoom_auto_record_card(App& app)
+{
+    Ui& ui = *app.ui;
+    const Palette& p = current_palette();
+    label_text(ui, "Profil Zoom : enregistrement automatique", p.text);
+    bool changed = probed_checkbox(ui, "Démarrer l'enregistrement quand une réunion Zoom s'ouvre",
+                                   app.config.auto_record);
+    ImGui::BeginDisabled(!app.config.auto_record);
+    changed |= probed_checkbox(ui, "L'arrêter quand la réunion se termine (30 secondes après)", app.config.auto_stop);
+    ImGui::EndDisabled();
+    label_text(ui,
+               "Morvela doit rester ouvert. L'enregistrement démarre sans confirmation : prévenez les participants.",
+               p.muted);
+    if (changed)
+        app.save_settings();
+}
+
+// ---- Raccourcis clavier ----
+
+void marker_hotkey_card(App& app)
+{
+    static constexpr HotkeyCard texts{
+        "Poser un moment important",
+        "Pendant un enregistrement, ce raccourci note l'instant : fichier de repères pour le montage, transcription "
+        "et index. La vidéo n'est pas modifiée.",
+        "raccourci",
+        "Ctrl+Alt+Shift+F9",
+        "Ce raccourci est déjà celui du nouvel intervenant.",
+        "Exemple : Ctrl+Alt+Shift+F9. Il faut au moins un modificateur (Ctrl, Alt, Maj).",
+    };
+    hotkey_card(app, texts,
+                HotkeyFields{app.marker_hotkey_text, app.marker_hotkey_error, app.config.marker_hotkey,
+                             app.config.guest_hotkey, default_config().marker_hotkey});
+}
+
+void guest_hotkey_card(App& app)
+{
+    static constexpr HotkeyCard texts{
+        "Noter l'arrivée d'un nouvel intervenant",
+        "Pour un live ou un webinaire : à chaque invité qui arrive, appuyez sur ce raccourci. L'instant est noté à "
+        "part (« Nouvel intervenant ») dans le fichier de repères, la transcription et l'index.",
+        "raccourci-intervenant",
+        "Ctrl+Alt+Shift+F10",
+        "Ce raccourci est déjà celui du moment important.",
+        "Exemple : Ctrl+Alt+Shift+F10.",
+    };
+    hotkey_card(app, texts,
+                HotkeyFields{app.guest_hotkey_text, app.guest_hotkey_error, app.config.guest_hotkey,
+                             app.config.marker_hotkey, default_config().guest_hotkey});
+}

@@ -1,0 +1,511 @@
+#include "app/pages/pages.h"
+#include "app/pages/settings.h"
+
+#include "settings/config.h"
+#include "support/app_driver.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<AudioDevice> MICS = {{"mic-1", "Casque USB", true}, {"mic-2", "Micro interne", false}};
+const std::vector<AudioDevice> OUTPUTS = {{"out-1.monitor", "Haut-parleurs", true}};
+
+// The settings page driven alone, with config.json written at the start.
+struct SettingsPage {
+    AppDriver d;
+    // The page in a window of its own, as the central panel gives it one.
+    std::function<void()> draw = [this] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                ImGuiWindowFlags_NoSavedSettings);
+        settings_page(*d.app);
+        ImGui::End();
+    };
+
+    explicit SettingsPage(const std::function<void(AppDriver&)>& prepare = {})
+    {
+        d.config = default_config();
+        d.mic_devices = MICS;
+        d.output_devices = OUTPUTS;
+        if (prepare)
+            prepare(d);
+        d.start();
+        d.h.frame(draw);
+    }
+
+    void frame() { d.h.frame(draw); }
+    // A click, then a frame, so that a window it opened is in place.
+    void click(std::string_view label)
+    {
+        ASSERT_TRUE(d.h.click(label, draw)) << label;
+        frame();
+    }
+    void type(std::string_view text) { d.h.type(text, draw); }
+    void tab(std::string_view name)
+    {
+        click(name);
+        frame();
+    }
+    bool shows(std::string_view label) const { return d.h.ui.probe.find(label) != nullptr; }
+    void forget_saved() { std::filesystem::remove(*d.data_folder / "config.json"); }
+
+    // The device lists read on the helper thread, then taken by a frame.
+    void finish_device_reading()
+    {
+        if (d.app->devices_reading) {
+            ASSERT_TRUE(d.app->devices_reading->thread.wait_for(std::chrono::seconds(10)));
+        }
+        frame();
+        frame();
+    }
+};
+
+// The keys whose values differ between two saved settings files.
+nlohmann::json changed_keys(const nlohmann::json& before, const nlohmann::json& after)
+{
+    nlohmann::json changed = nlohmann::json::object();
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()) || before[it.key()] != it.value())
+            changed[it.key()] = it.value();
+    }
+    return changed;
+}
+
+} // namespace
+
+// Each control writes its own field, at the moment it should, and nothing
+// else: the file is removed before each step, so a step that saves nothing
+// leaves no file, and one that saves shows exactly its changes.
+TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
+{
+    SettingsPage s;
+    const std::filesystem::path chosen = s.d.temp.path() / "choisi";
+    const std::filesystem::path typed = s.d.temp.path() / "tape";
+    std::filesystem::create_directories(chosen);
+
+    struct Step {
+        std::string what;
+        std::function<void()> act;
+        std::optional<nlohmann::json> saved; // the changed keys; none: nothing written
+    };
+    const std::vector<Step> steps = {
+        {"OBS à jour", [&] { s.click("Garder OBS à jour (dernière version stable compatible)"); },
+         nlohmann::json{{"auto_update_obs", false}}},
+        {"accord", [&] { s.click("Rappeler l'accord du formateur avant chaque enregistrement"); },
+         nlohmann::json{{"ask_consent", false}}},
+        {"visio",
+         [&] {
+             s.click("visio-par-defaut");
+             s.click("Teams (nouvelle version)");
+             EXPECT_TRUE(s.shows("Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de "
+                                 "l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » "
+                                 "dans Windows."));
+         },
+         nlohmann::json{{"visio", "teams-nouveau"}}},
+        {"visio inchangée",
+         [&] {
+             s.click("visio-par-defaut");
+             s.click("Teams (nouvelle version)");
+         },
+         std::nullopt},
+        {"onglet Affichage", [&] { s.tab("Affichage"); }, std::nullopt},
+        {"préréglage", [&] { s.click("Grand (125 %)"); }, nlohmann::json{{"ui_scale", 1.25}}},
+        {"préréglage déjà choisi", [&] { s.click("Grand (125 %)"); }, nlohmann::json::object()},
+        {"thème déjà choisi", [&] { s.click("Clair"); }, std::nullopt},
+        {"thème sombre", [&] { s.click("Sombre"); }, nlohmann::json{{"dark_theme", true}}},
+        {"onglet Audio", [&] { s.tab("Audio"); }, std::nullopt},
+        {"listes lues", [&] { s.finish_device_reading(); }, std::nullopt},
+        {"micro",
+         [&] {
+             s.click("micro");
+             s.click("Micro interne");
+         },
+         nlohmann::json{{"mic_device", "mic-2"}}},
+        {"sortie déjà par défaut",
+         [&] {
+             s.click("sortie");
+             s.click("Par défaut de Windows (Haut-parleurs)");
+         },
+         nlohmann::json::object()},
+        {"actualiser", [&] { s.click("Actualiser la liste"); }, std::nullopt},
+        {"onglet Enregistrement", [&] { s.tab("Enregistrement"); }, std::nullopt},
+        {"qualité", [&] { s.click("Économique — environ 848 Mo par heure"); },
+         nlohmann::json{{"quality", "economique"}}},
+        {"qualité déjà choisie", [&] { s.click("Économique — environ 848 Mo par heure"); }, std::nullopt},
+        {"arrêt auto désactivé", [&] { s.click("L'arrêter quand la réunion se termine (30 secondes après)"); },
+         std::nullopt},
+        {"démarrage auto", [&] { s.click("Démarrer l'enregistrement quand une réunion Zoom s'ouvre"); },
+         nlohmann::json{{"auto_record", true}}},
+        {"arrêt auto", [&] { s.click("L'arrêter quand la réunion se termine (30 secondes après)"); },
+         nlohmann::json{{"auto_stop", false}}},
+        {"dossier en cours de saisie",
+         [&] {
+             s.d.app->recordings_dir_text = typed.string();
+             s.click("dossier");
+         },
+         std::nullopt},
+        {"dossier quitté", [&] { s.click("Dossier des enregistrements"); },
+         nlohmann::json{{"recordings_dir", typed.string()}}},
+        {"dossier annulé", [&] { s.click("Parcourir…"); }, std::nullopt},
+        {"dossier choisi",
+         [&] {
+             s.d.chosen_folder = chosen;
+             s.click("Parcourir…");
+         },
+         nlohmann::json{{"recordings_dir", chosen.string()}}},
+        {"onglet Raccourcis", [&] { s.tab("Raccourcis clavier"); }, std::nullopt},
+        {"raccourci en cours de saisie",
+         [&] {
+             s.d.app->marker_hotkey_text = " ctrl + alt + f9 ";
+             s.click("raccourci");
+         },
+         std::nullopt},
+        {"raccourci quitté", [&] { s.click("Poser un moment important"); },
+         nlohmann::json{{"marker_hotkey", "ctrl + alt + f9"}}},
+        {"raccourci quitté sans changement",
+         [&] {
+             s.click("raccourci");
+             s.click("Poser un moment important");
+         },
+         nlohmann::json::object()},
+        {"raccourci invalide",
+         [&] {
+             s.d.app->marker_hotkey_text = "F9";
+             s.click("raccourci");
+             s.click("Poser un moment important");
+         },
+         std::nullopt},
+        {"rétablir (second)", [&] { s.click("Rétablir le raccourci d'origine"); }, nlohmann::json::object()},
+        {"onglet À propos", [&] { s.tab("À propos"); }, std::nullopt},
+    };
+
+    nlohmann::json last = s.d.saved_config();
+    ASSERT_TRUE(last.is_object());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        s.forget_saved();
+        step.act();
+        s.frame();
+        const nlohmann::json now = s.d.saved_config();
+        if (!step.saved) {
+            EXPECT_TRUE(now.is_null()) << now.dump();
+            continue;
+        }
+        ASSERT_TRUE(now.is_object());
+        EXPECT_EQ(changed_keys(last, now), *step.saved);
+        last = now;
+    }
+}
+
+TEST(SettingsPage, TheZoomFollowsADragAndIsSavedWhenItEnds)
+{
+    SettingsPage s([](AppDriver& d) { d.config->ui_scale = 1.0f; });
+    s.tab("Affichage");
+    const ProbedItem* slider = s.d.h.ui.probe.find("taille");
+    ASSERT_TRUE(slider);
+    const float y = (slider->min.y + slider->max.y) / 2;
+    const float width = slider->max.x - slider->min.x;
+    s.forget_saved();
+
+    ImGuiIO& io = s.d.h.io();
+    io.MousePos = ImVec2(slider->min.x + width / 2, y);
+    s.frame();
+    io.MouseDown[0] = true;
+    s.frame();
+    io.MousePos = ImVec2(slider->max.x - 2, y);
+    s.frame();
+    s.frame();
+    EXPECT_NEAR(s.d.h.ui.zoom, 1.4f, 1e-4);
+    EXPECT_NEAR(s.d.app->config.ui_scale, 1.4f, 1e-4);
+    EXPECT_TRUE(s.d.saved_config().is_null()) << "nothing is written during the drag";
+
+    io.MouseDown[0] = false;
+    s.frame();
+    ASSERT_TRUE(s.d.saved_config().is_object());
+    EXPECT_NEAR(s.d.saved_config()["ui_scale"].get<double>(), 1.4, 1e-4);
+}
+
+TEST(SettingsPage, TheZoomFieldTakesPercentagesAndRefusesWhatIsNoFiniteNumber)
+{
+    struct Case {
+        std::string typed;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {"110 %", 1.1f}, {"90", 0.9f}, {"abc", 0.9f}, {"nan", 0.9f}, {"inf", 0.9f}, {"-inf %", 0.9f}, {"200", 1.4f},
+    };
+    SettingsPage s;
+    s.tab("Affichage");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        s.click("taille-valeur"); // selects the whole text
+        s.type(c.typed);
+        s.click("Taille de l'affichage");
+        s.frame();
+        EXPECT_NEAR(s.d.app->config.ui_scale, c.expected, 1e-4);
+        EXPECT_NEAR(s.d.h.ui.zoom, c.expected, 1e-4);
+        // The file stays readable, with every other setting in it.
+        const nlohmann::json saved = s.d.saved_config();
+        ASSERT_TRUE(saved.is_object());
+        ASSERT_TRUE(saved["ui_scale"].is_number());
+        EXPECT_NEAR(saved["ui_scale"].get<double>(), c.expected, 1e-4);
+    }
+}
+
+TEST(SettingsRules, PercentFormatterAndParser)
+{
+    EXPECT_EQ(percent_formatter(0.85f), "85 %");
+    EXPECT_EQ(percent_formatter(1.0f), "100 %");
+    const std::pair<std::string_view, std::optional<float>> cases[] = {
+        {"110%", 1.1f},   {"110 %", 1.1f},  {" 95 %% ", 0.95f}, {"200", 2.0f},         {"abc", std::nullopt},
+        {"", std::nullopt}, {"%", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"infinity %", std::nullopt},
+        {"1e400", std::nullopt}, {"12abc", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::optional<float> parsed = percent_parser(text);
+        ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
+        if (parsed) {
+            EXPECT_NEAR(*parsed, *expected, 1e-6) << text;
+        }
+    }
+    EXPECT_NEAR(zoom_on_grid(2.0f), 1.4f, 1e-6);
+    EXPECT_NEAR(zoom_on_grid(1.12f), 1.1f, 1e-6);
+    EXPECT_NEAR(zoom_on_grid(0.1f), 0.8f, 1e-6);
+    EXPECT_EQ(zoom_on_grid(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+    EXPECT_TRUE(display_preset_selected(1.005f, 1.0f));
+    EXPECT_FALSE(display_preset_selected(1.3f, 1.25f));
+}
+
+TEST(SettingsRules, HotkeyFieldChecks)
+{
+    const std::string duplicate = "Ce raccourci est déjà celui du nouvel intervenant.";
+    struct Case {
+        std::string_view text;
+        std::expected<std::string, std::string> result;
+    };
+    const std::vector<Case> cases = {
+        {" ctrl + alt + f9 ", "ctrl + alt + f9"},
+        {"Ctrl+Alt+Shift+F9", "Ctrl+Alt+Shift+F9"},
+        {"Shift+Ctrl+Alt+F10", std::unexpected(duplicate)},
+        {"F9", std::unexpected("Raccourci invalide : ajoutez au moins Ctrl, Alt ou Maj")},
+        {"+ +", std::unexpected("Raccourci invalide : aucune touche indiquée")},
+        {"Ctrl+A+B", std::unexpected("Raccourci invalide : une seule touche non modificatrice est permise")},
+        {"Ctrl+Foo", std::unexpected("Raccourci invalide : touche inconnue « foo »")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(check_hotkey_field(c.text, "Ctrl+Alt+Shift+F10", duplicate), c.result) << c.text;
+}
+
+TEST(SettingsPage, HotkeyErrorsShowUnderTheFieldAndTheResetStoresTheDefault)
+{
+    SettingsPage s([](AppDriver& d) { d.config->guest_hotkey = "Ctrl+Alt+Shift+F9"; });
+    s.tab("Raccourcis clavier");
+
+    s.d.app->marker_hotkey_text = "Shift+Ctrl+Alt+F9";
+    s.click("raccourci");
+    s.click("Poser un moment important");
+    s.frame();
+    EXPECT_TRUE(s.shows("Ce raccourci est déjà celui du nouvel intervenant."));
+    EXPECT_EQ(s.d.app->config.marker_hotkey, "Ctrl+Alt+Shift+F9");
+    EXPECT_EQ(s.d.app->marker_hotkey_text, "Shift+Ctrl+Alt+F9") << "the field keeps what was typed";
+
+    s.d.app->marker_hotkey_text = "Ctrl+Alt";
+    s.click("raccourci");
+    s.click("Poser un moment important");
+    s.frame();
+    EXPECT_TRUE(s.shows("Raccourci invalide : aucune touche indiquée"));
+    EXPECT_FALSE(s.shows("Ce raccourci est déjà celui du nouvel intervenant."));
+
+    // The guest card's reset (drawn last) stores its default without looking
+    // at the other hotkey; the marker card's error stays until it is checked.
+    s.click("Rétablir le raccourci d'origine");
+    s.frame();
+    EXPECT_EQ(s.d.app->config.guest_hotkey, "Ctrl+Alt+Shift+F10");
+    EXPECT_EQ(s.d.app->guest_hotkey_text, "Ctrl+Alt+Shift+F10");
+    EXPECT_EQ(s.d.saved_config()["guest_hotkey"], "Ctrl+Alt+Shift+F10");
+    EXPECT_TRUE(s.shows("Raccourci invalide : aucune touche indiquée"));
+}
+
+TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SettingsPage s([&](AppDriver& d) { d.before_listing = [released] { released.wait(); }; });
+    EXPECT_EQ(s.d.device_listings, 0);
+
+    // The listing is held: frames go on, showing the system default alone.
+    s.tab("Audio");
+    s.frame();
+    EXPECT_TRUE(s.d.app->devices_reading.has_value());
+    EXPECT_FALSE(s.d.app->devices_loaded);
+    EXPECT_TRUE(s.shows("Par défaut de Windows"));
+
+    release.set_value();
+    s.finish_device_reading();
+    EXPECT_TRUE(s.d.app->devices_loaded);
+    EXPECT_EQ(s.d.device_listings, 2);
+    EXPECT_TRUE(s.shows("Par défaut de Windows (Casque USB)"));
+    EXPECT_TRUE(s.shows("Par défaut de Windows (Haut-parleurs)"));
+    const ProbedItem* combo = s.d.h.ui.probe.find("micro");
+    ASSERT_TRUE(combo);
+    EXPECT_FLOAT_EQ(combo->max.x - combo->min.x, 460) << "at most 460 points in a wide window";
+
+    s.tab("Général");
+    s.tab("Audio");
+    s.frame();
+    EXPECT_FALSE(s.d.app->devices_reading.has_value());
+    EXPECT_EQ(s.d.device_listings, 2);
+
+    // A stored microphone that the new list lacks shows as missing, and stays stored.
+    s.d.app->config.mic_device = "mic-2";
+    s.d.mic_devices = {MICS[0]};
+    s.click("Actualiser la liste");
+    s.finish_device_reading();
+    EXPECT_EQ(s.d.device_listings, 4);
+    EXPECT_TRUE(s.shows("Périphérique introuvable (le défaut de Windows sera utilisé)"));
+    EXPECT_EQ(s.d.app->config.mic_device, "mic-2");
+}
+
+TEST(SettingsPage, EachTabDrawsItsTexts)
+{
+    SettingsPage s([](AppDriver& d) {
+        d.monitors = {{"0", "Écran 1", 1920, 1080, true}, {"1", "Écran 2", 1280, 1024, false}};
+        d.config->custom_obs = std::filesystem::path("/opt/obs/obs");
+    });
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tabs = {
+        {"Général",
+         {"Général", "Affichage", "Audio", "Enregistrement", "Transcription", "Raccourcis clavier", "À propos",
+          "Garder OBS à jour (dernière version stable compatible)",
+          "Rappeler l'accord du formateur avant chaque enregistrement", "Logiciel de visio par défaut",
+          "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.", "Fichiers de Morvela",
+          s.d.data_folder->string(), "Ouvrir ce dossier"}},
+        {"Affichage",
+         {"Taille de l'affichage", "taille", "taille-valeur", "Compact (85 %)", "Normal (100 %)", "Grand (125 %)",
+          "La taille s'applique tout de suite à toutes les fenêtres du logiciel.", "Thème", "Clair", "Sombre"}},
+        {"Audio",
+         {"Micro (votre voix)", "Sortie son (ce que vous entendez de la réunion)", "Actualiser la liste",
+          "Le choix s'applique à l'enregistrement suivant. Par défaut, Morvela suit le périphérique que Windows "
+          "utilise (le casque branché, par exemple)."}},
+        {"Enregistrement",
+         {"Qualité de la vidéo", "Économique — environ 848 Mo par heure", "Standard — environ 1,97 Go par heure",
+          "Haute qualité — environ 3,77 Go par heure", "Écran à enregistrer", "Dossier des enregistrements",
+          "Collez un chemin complet (clic droit pour coller) ou utilisez « Parcourir ».", "dossier", "Parcourir…",
+          "Profil Zoom : enregistrement automatique", "Démarrer l'enregistrement quand une réunion Zoom s'ouvre",
+          "L'arrêter quand la réunion se termine (30 secondes après)",
+          "Morvela doit rester ouvert. L'enregistrement démarre sans confirmation : prévenez les participants."}},
+        {"Raccourcis clavier",
+         {"Poser un moment important",
+          "Pendant un enregistrement, ce raccourci note l'instant : fichier de repères pour le montage, "
+          "transcription et index. La vidéo n'est pas modifiée.",
+          "raccourci", "Exemple : Ctrl+Alt+Shift+F9. Il faut au moins un modificateur (Ctrl, Alt, Maj).",
+          "Noter l'arrivée d'un nouvel intervenant",
+          "Pour un live ou un webinaire : à chaque invité qui arrive, appuyez sur ce raccourci. L'instant est noté à "
+          "part (« Nouvel intervenant ») dans le fichier de repères, la transcription et l'index.",
+          "raccourci-intervenant", "Exemple : Ctrl+Alt+Shift+F10.", "Rétablir le raccourci d'origine"}},
+        {"À propos",
+         {"Morvela 0.8.1", "Enregistreur d'écran pour visioconférences, avec transcription locale par source.",
+          "Rechercher une mise à jour", "Un projet créé par Quorbel.",
+          "OBS Studio : version personnalisée (/opt/obs/obs)", "Licences des outils utilisés",
+          "OBS Studio (GPL-2.0), téléchargé depuis le site officiel, non redistribué",
+          "FFmpeg, version LGPL (extraction des pistes et des captures)",
+          "whisper.cpp et modèles Whisper (MIT) : reconnaissance vocale locale",
+          "Silero VAD (MIT) : détection de la parole",
+          "llama.cpp (MIT) et Qwen3-4B (Apache-2.0) : résumés par IA locale", "Lucide (ISC) : icônes de l'interface",
+          "Tout reste sur votre ordinateur."}},
+    };
+    for (const auto& [tab, texts] : tabs) {
+        s.tab(tab);
+        for (const std::string& text : texts)
+            EXPECT_TRUE(s.shows(text)) << tab << ": " << text;
+    }
+    // The tab's title is drawn as well as its button.
+    int titles = 0;
+    for (const ProbedItem& item : s.d.h.ui.probe.items)
+        titles += item.label == "À propos";
+    EXPECT_EQ(titles, 2);
+
+    s.tab("Enregistrement");
+    s.click("ecran");
+    EXPECT_TRUE(s.shows("Écran 1 (1920×1080, principal)"));
+    EXPECT_TRUE(s.shows("Écran 2 (1280×1024)"));
+    s.click("Écran 2 (1280×1024)");
+    EXPECT_EQ(s.d.app->screen_index, 1u);
+}
+
+TEST(SettingsPage, ASingleScreenOffersNoChoiceAndNoDataFolderNoButton)
+{
+    SettingsPage s([](AppDriver& d) {
+        d.monitors = {{"0", "Écran 1", 1920, 1080, true}};
+        d.data_folder.reset();
+    });
+    EXPECT_TRUE(s.shows("Fichiers de Morvela"));
+    EXPECT_FALSE(s.shows("Ouvrir ce dossier"));
+    s.tab("Enregistrement");
+    EXPECT_FALSE(s.shows("Écran à enregistrer"));
+}
+
+TEST(SettingsPage, AboutTabFollowsTheUpdateState)
+{
+    SettingsPage s([](AppDriver& d) { d.config->obs_version = "30.2.3"; });
+    s.tab("À propos");
+    EXPECT_TRUE(s.shows("OBS Studio : 30.2.3"));
+
+    s.d.app->update_ui.status = "Morvela est à jour (version 0.8.1).";
+    s.frame();
+    EXPECT_TRUE(s.shows("Morvela est à jour (version 0.8.1)."));
+
+    // A check under way: the button is disabled and the status hidden.
+    auto [sender, receiver] = make_channel<UpdateCheckResult>();
+    s.d.app->update_ui.manual_check = std::move(receiver);
+    s.frame();
+    EXPECT_TRUE(s.shows("Recherche en cours…"));
+    EXPECT_FALSE(s.shows("Morvela est à jour (version 0.8.1)."));
+    s.click("Rechercher une mise à jour");
+    EXPECT_TRUE(s.d.app->update_ui.manual_check.has_value());
+    s.d.app->update_ui.manual_check.reset();
+
+    // An update known: its button opens the window; no status line.
+    Manifest manifest;
+    manifest.version = "0.9.0";
+    s.d.app->update_ui.state.value = UpdateState::Available{manifest};
+    s.frame();
+    EXPECT_FALSE(s.shows("Rechercher une mise à jour"));
+    EXPECT_FALSE(s.shows("Morvela est à jour (version 0.8.1)."));
+    EXPECT_TRUE(s.shows("Une nouvelle version est disponible : cliquez pour l'installer."));
+    s.click("Mettre à jour vers Morvela 0.9.0");
+    EXPECT_TRUE(s.d.app->update_ui.window_open);
+}
+
+TEST(SettingsPage, TheManualCheckStartsOnceAndClearsTheStatus)
+{
+    SettingsPage s([](AppDriver& d) { d.config->obs_version.reset(); });
+    s.d.app->update_ui.status = "Morvela est à jour (version 0.8.1).";
+    s.tab("À propos");
+    EXPECT_TRUE(s.shows("OBS Studio : non téléchargé"));
+    s.click("Rechercher une mise à jour");
+    ASSERT_TRUE(s.d.app->update_ui.manual_check.has_value());
+    EXPECT_FALSE(s.d.app->update_ui.status.has_value());
+    s.click("Rechercher une mise à jour"); // disabled while the check runs
+    EXPECT_EQ(s.d.update_checks.size(), 1u);
+}
+
+TEST(SettingsRules, ObsLineAndScreenLabels)
+{
+    Config config = default_config();
+    EXPECT_EQ(obs_studio_text(config), "non téléchargé");
+    config.obs_version = "30.2.3";
+    EXPECT_EQ(obs_studio_text(config), "30.2.3");
+    config.custom_obs = std::filesystem::path("/opt/obs/obs");
+    EXPECT_EQ(obs_studio_text(config), "version personnalisée (/opt/obs/obs)");
+    EXPECT_EQ(screen_label(Monitor{"0", "Écran 1", 1920, 1080, true}), "Écran 1 (1920×1080, principal)");
+    EXPECT_EQ(quality_radio_label(2), "Haute qualité — environ 3,77 Go par heure");
+}
