@@ -71,9 +71,12 @@ TEST(ProgramLook, PanelsTakeTheLookAndOpenWithOrWithoutObs)
         const int height = shot.height_px;
         ASSERT_GT(width, 0);
         // The top panel's upper margin runs the whole width; the central
-        // panel fills the bottom rows (no recording bar while idle).
+        // panel's left margin runs down the lower half (no recording bar
+        // while idle; the page's content may reach the bottom rows).
         EXPECT_EQ(count_pixels(shot, 0, 0, width, 4, look.top_fill), static_cast<size_t>(width) * 4);
-        EXPECT_EQ(count_pixels(shot, 0, height - 8, width, height, look.central_fill), static_cast<size_t>(width) * 8);
+        const int lower_half = height / 2;
+        EXPECT_EQ(count_pixels(shot, 0, lower_half, 12, height, look.central_fill),
+                  static_cast<size_t>(12) * static_cast<size_t>(height - lower_half));
 
         program->request_close();
         EXPECT_EQ(program->wait_exit(20s), std::optional<int>(0));
