@@ -24,14 +24,17 @@ RecordingsScanResult scan_recordings(const std::optional<fs::path>& recordings_d
     return result;
 }
 
-void start_recordings_scan(RecordingsScan& scan, std::optional<fs::path> recordings_dir, RepaintHandle repaint)
+void start_recordings_scan(RecordingsScan& scan, std::optional<fs::path> recordings_dir, RepaintHandle repaint,
+                           bool wake_window)
 {
     auto [sender, receiver] = make_channel<RecordingsScanResult>();
     scan.pending.emplace(std::move(receiver));
     scan.thread = WorkerThread::start(
-        [sender = std::move(sender), repaint = std::move(repaint), dir = std::move(recordings_dir)]() mutable {
+        [sender = std::move(sender), repaint = std::move(repaint), dir = std::move(recordings_dir),
+         wake_window]() mutable {
             sender.send(scan_recordings(dir));
-            repaint.request_repaint();
+            if (wake_window)
+                repaint.request_repaint();
         });
 }
 

@@ -41,8 +41,11 @@ struct RecordingsScan {
 RecordingsScanResult scan_recordings(const std::optional<std::filesystem::path>& recordings_dir);
 
 // Starts a listing on its own thread; the caller checked that none is pending.
+// With `wake_window` the window is asked for a frame once the listing is in;
+// otherwise the next frame that comes takes it (an idle window draws one
+// every 2 seconds, so a routine refresh never wakes it by itself).
 void start_recordings_scan(RecordingsScan& scan, std::optional<std::filesystem::path> recordings_dir,
-                           RepaintHandle repaint);
+                           RepaintHandle repaint, bool wake_window);
 
 // The pending listing's result once it has come back. A listing whose thread
 // ended without a result (it cannot, short of a crash) is dropped.

@@ -44,8 +44,12 @@ void refresh_recordings(App& app)
     const AppClock::time_point now = app.now();
     if (const auto& last = app.recordings_scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
         return;
+    // The first listing and one asked for (the cache marked never scanned)
+    // show at once; the routine refresh waits for the next frame.
+    const bool wake_window = !app.recordings_scanned_at;
     app.recordings_scanned_at = now;
-    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), app.repaint);
+    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), app.repaint,
+                          wake_window);
 }
 
 // "01/03/2025 23:30", in the offset the text carries; empty when the text is

@@ -28,6 +28,13 @@ TEST(HomePage, TilesAndTheLinkChooseThePage)
     d.config->transcription_asked = true;
     App& app = d.start();
     d.frame(); // the panels that size themselves take their place
+    // The recent list comes from a listing thread; once it is in, the page
+    // no longer moves under the pointer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!app.recordings_scan.listed_once && std::chrono::steady_clock::now() < deadline)
+        d.frame();
+    ASSERT_TRUE(app.recordings_scan.listed_once);
+    d.frame();
     struct Case {
         const char* control;
         Page page;
