@@ -10,6 +10,9 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <string>
@@ -49,6 +52,17 @@ void rebuild_fonts(Ui& ui, ImGuiIO& io, float pixels_per_point, bool texture_exi
     ui.pixels_per_point = pixels_per_point;
     if (texture_exists)
         ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+// A window ImGui opened in this frame is laid out but not shown until the
+// next one.
+bool window_still_hidden()
+{
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0))
+            return true;
+    }
+    return false;
 }
 
 struct GlfwSession {
@@ -103,7 +117,11 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
 
     // GLFW may only be terminated once nobody can post events to it any more:
     // workers wake the loop through this target, closed before the end.
-    RepaintTarget repaint_target = open_repaint_target([] { glfwPostEmptyEvent(); });
+    std::atomic<uint64_t> worker_wakes = 0;
+    RepaintTarget repaint_target = open_repaint_target([&worker_wakes] {
+        worker_wakes.fetch_add(1);
+        glfwPostEmptyEvent();
+    });
     CreationContext context{RepaintHandle(repaint_target), &ui};
     std::unique_ptr<App> app = create(context);
 
@@ -152,9 +170,9 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             break;
 
         // Asleep until input, a worker's repaint request or the delay the
-        // application asked for. ImGui settles hover, popups and newly
-        // opened windows one frame after the input that caused them, so an
-        // input is followed by a couple of frames at once.
+        // application asked for. ImGui settles hover and popups one frame
+        // after the input that caused them, and shows a newly opened window
+        // only in the frame after its first: both get their frames at once.
         std::chrono::milliseconds delay = frame.repaint_after.value_or(std::chrono::milliseconds(2000));
         if (ui.repaint_within && *ui.repaint_within < delay)
             delay = *ui.repaint_within;
@@ -162,9 +180,13 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             --settle_frames;
             delay = std::chrono::milliseconds(0);
         }
+        if (window_still_hidden())
+            delay = std::chrono::milliseconds(0);
         const auto before = std::chrono::steady_clock::now();
+        const uint64_t wakes_before = worker_wakes.load();
         glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
-        if (std::chrono::steady_clock::now() - before < delay)
+        // A worker's wake draws one frame; only input asks for settling.
+        if (std::chrono::steady_clock::now() - before < delay && worker_wakes.load() == wakes_before)
             settle_frames = 2;
     }
 
