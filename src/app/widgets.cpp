@@ -159,7 +159,6 @@ bool probed_button(Ui& ui, std::string_view label, ImVec2 min_size)
 
 void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
 {
-    ui.probe.note_text(text);
     ImFont* font = ui.fonts.font_at(size);
     if (font)
         ImGui::PushFont(font);

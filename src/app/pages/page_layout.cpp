@@ -1,5 +1,6 @@
 #include "app/pages/page_layout.h"
 
+#include "app/widgets.h"
 #include "theme/palette.h"
 
 #include <imgui_internal.h>
@@ -27,15 +28,7 @@ void centred_line(Ui& ui, std::string_view text, float size, ImU32 colour)
 {
     const float space = centring_space(ImGui::GetContentRegionAvail().x, text_width(ui, text, size));
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + space);
-    ImFont* font = ui.fonts.font_at(size);
-    if (font)
-        ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    if (font)
-        ImGui::PopFont();
-    ui.probe.note_text(text);
+    text_at(ui, text, size, colour);
 }
 
 bool link_text(Ui& ui, std::string_view text)
