@@ -182,11 +182,13 @@ TEST(AppFrame, TheStopAndCloseQuestionsEndWithTheirRecording)
         bool by_close;   // asked by closing the window, otherwise by "Arrêter"
         RecorderEvent end;
     };
+    const RecorderEvent finished{RecorderEvent::Finished{"/v/a.mp4"}};
+    const RecorderEvent failed{RecorderEvent::Failed{"OBS s'est fermé."}};
     const std::vector<Case> cases = {
-        {"close, finished", "Un enregistrement est en cours", true, RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}}},
-        {"close, failed", "Un enregistrement est en cours", true, RecorderEvent{RecorderEvent::Failed{"OBS s'est fermé."}}},
-        {"stop, finished", "Terminer la session ?", false, RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}}},
-        {"stop, failed", "Terminer la session ?", false, RecorderEvent{RecorderEvent::Failed{"OBS s'est fermé."}}},
+        {"close, finished", "Un enregistrement est en cours", true, finished},
+        {"close, failed", "Un enregistrement est en cours", true, failed},
+        {"stop, finished", "Terminer la session ?", false, finished},
+        {"stop, failed", "Terminer la session ?", false, failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +210,9 @@ TEST(AppFrame, TheStopAndCloseQuestionsEndWithTheirRecording)
         d.frame();
         EXPECT_FALSE(d.window_shown(c.title));
         EXPECT_FALSE(d.shows_control(c.by_close ? "Oui, arrêter et fermer" : "Oui, terminer"));
-        EXPECT_EQ(app.questions.stop || app.questions.close || app.questions.close_after_stop, false);
+        EXPECT_FALSE(app.questions.stop);
+        EXPECT_FALSE(app.questions.close);
+        EXPECT_FALSE(app.questions.close_after_stop);
 
         // The next recording: nothing is pending for it.
         send(d, RecorderEvent{RecorderEvent::Status{status_at(1s)}});

@@ -211,7 +211,8 @@ void panel_content(App& app, const fs::path& video)
         if (job.error)
             red_text(ui, *job.error);
         if (const uint64_t missing = facts.tools_bytes_missing; missing > 0)
-            muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" + format_size(missing) +
+            muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" +
+                               format_size(missing) +
                                "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
         const char* start_label = job.error ? "Réessayer la transcription" : "Transcrire cet enregistrement";
         if (probed_button(ui, start_label))
