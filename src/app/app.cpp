@@ -131,6 +131,9 @@ void App::on_exit()
     }
     if (cancelled)
         services.sleep_for(std::chrono::milliseconds(600)); // the jobs' children see the flag within 200 ms
+    // A recordings folder being made is still taken, and its setting written.
+    if (recordings_dir_creation.wait_idle(settings_save_exit_bound))
+        poll_recordings_dir_creation(*this);
     // A settings write still under way must land before the process ends.
     (void)settings_save.wait_idle(settings_save_exit_bound);
 

@@ -76,6 +76,49 @@ inline constexpr std::chrono::milliseconds settings_save_exit_bound{5000};
 struct FreeSpace {
     std::filesystem::path folder;
     std::optional<uint64_t> bytes; // none when unmeasurable
+    AppClock::time_point asked_at; // when the window asked for this measure
+};
+
+// A recordings folder chosen in the settings, created off the frame before
+// it is taken.
+struct FolderCreation {
+    std::filesystem::path folder;
+    std::optional<std::string> error; // "Dossier inutilisable (…) : …"; none when the folder exists
+};
+
+// The window's three questions, each open while its flag is set, and a close
+// waiting for the recording's end. The stop and close questions and
+// close_after_stop belong to the recording active when they were set and end
+// with it; the consent question exists only while no recording is active.
+struct Questions {
+    bool consent = false;          // "Accord du formateur", before a start by hand
+    bool stop = false;             // "Terminer la session ?"
+    bool close = false;            // "Un enregistrement est en cours"
+    bool close_after_stop = false; // close the window as soon as the recording has ended
+};
+
+// What the transcription panel last read beside its video (a transcript, a
+// formatted text, the downloads still missing), and what it was read for: the
+// disk is read again when the video, the speech model or a job's state
+// changes, not in every frame.
+struct TranscriptionPanelKey {
+    std::filesystem::path video;
+    bool small_model = false;
+    bool analysis_running = false;
+    bool analysis_result = false;
+    std::optional<std::string> analysis_error;
+    bool summary_running = false;
+    std::optional<std::filesystem::path> summary_result;
+    std::optional<std::string> summary_error;
+
+    bool operator==(const TranscriptionPanelKey&) const = default;
+};
+struct TranscriptionPanelFacts {
+    TranscriptionPanelKey key;
+    bool transcript_exists = false;
+    bool text_formatted = false;           // the "txt" file's first line starts with "# "
+    uint64_t tools_bytes_missing = 0;      // 0 without a data folder
+    uint64_t summary_bytes_missing = 0;
 };
 
 // A short green confirmation and when it was set.
@@ -151,10 +194,7 @@ struct App {
     std::optional<std::string> banner;
     std::optional<FinishedBanner> finished_banner;
     std::optional<Flash> flash;
-    bool consent_pending = false;
-    bool stop_pending = false;
-    bool close_dialog = false;
-    bool close_after_stop = false;
+    Questions questions;
 
     // Hotkeys, listening only while a recording runs.
     std::optional<HotkeyListener> marker_listener;
@@ -171,6 +211,9 @@ struct App {
     std::optional<AppClock::time_point> zoom_last_look;
     std::optional<AppClock::time_point> zoom_absent_since;
     bool zoom_window_seen = false;
+    // An automatic start waiting for the free-space measure asked when the
+    // meeting appeared: the disk row is judged on the folder as it is now.
+    std::optional<AppClock::time_point> auto_start_asked_at;
 
     // Page choices and caches.
     uint8_t page = 0;         // a Page
@@ -194,6 +237,8 @@ struct App {
     std::map<std::filesystem::path, std::string> summary_titles;
     RecordingsScan recordings_scan; // the listing that refills `recordings`, on a helper thread
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
+    LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
+    std::optional<TranscriptionPanelFacts> transcription_panel_facts;
 
     // Look.
     std::optional<Texture> logo_texture;

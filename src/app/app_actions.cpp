@@ -1,6 +1,7 @@
 // What the pages ask of the application. Each action returns at once and
 // reports its problems in a field a page shows; whatever may block (the
-// settings write, the free-space measure) runs on a helper thread.
+// settings write, the free-space measure, the recordings folder's creation)
+// runs on a helper thread.
 #include "app/app.h"
 
 #include "analysis/analysis_job.h"
@@ -106,6 +107,10 @@ void poll_settings_save(App& app)
 
 void App::start_recording(bool sound_test)
 {
+    // One recording at a time: the worker drops a second Start, so the
+    // window must not show one (a sound test would end as a recording).
+    if (rec_state.active())
+        return;
     std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
     if (!obs_path || !folder) {
         banner = "OBS ou le dossier des enregistrements est introuvable.";
@@ -159,8 +164,8 @@ void App::refresh_checks(bool force)
     }
     checks_refreshed_at = at;
     if (folder)
-        free_space.request([folder = *folder, measure = services.free_disk_bytes] {
-            return FreeSpace{folder, measure(folder)};
+        free_space.request([folder = *folder, measure = services.free_disk_bytes, at] {
+            return FreeSpace{folder, measure(folder), at};
         });
     checks = {
         meeting_sound_advice(visio_at(visio_index), services.visible_windows()),
@@ -182,15 +187,27 @@ void App::apply_recordings_dir()
         banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
         return;
     }
-    std::error_code error;
-    fs::create_directories(chosen, error);
-    if (error) {
-        banner = "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error);
+    // Creating it may block on a slow or absent drive: off the frame.
+    recordings_dir_creation.request([chosen, create = services.create_folders] {
+        const std::error_code error = create(chosen);
+        if (error)
+            return FolderCreation{chosen, "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error)};
+        return FolderCreation{chosen, std::nullopt};
+    });
+}
+
+void poll_recordings_dir_creation(App& app)
+{
+    if (!app.recordings_dir_creation.poll())
+        return;
+    const FolderCreation& created = *app.recordings_dir_creation.latest();
+    if (created.error) {
+        app.banner = *created.error;
         return;
     }
-    banner.reset();
-    config.recordings_dir = chosen;
-    save_settings();
+    app.banner.reset();
+    app.config.recordings_dir = created.folder;
+    app.save_settings();
 }
 
 void App::start_transcription(const fs::path& video)

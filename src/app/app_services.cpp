@@ -23,6 +23,11 @@ AppServices real_app_services()
     services.list_monitors = [] { return list_monitors(); };
     services.visible_windows = [] { return enum_visible_windows(); };
     services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
+    services.create_folders = [](const std::filesystem::path& folder) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return error;
+    };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
     services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {

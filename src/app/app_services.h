@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using AppClock = std::chrono::steady_clock;
@@ -36,6 +37,8 @@ struct AppServices {
     std::function<std::vector<Monitor>()> list_monitors;
     std::function<std::vector<WindowInfo>()> visible_windows;
     std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_disk_bytes; // may block: helper thread only
+    // Creates a folder and its missing parents; may block: helper thread only.
+    std::function<std::error_code(const std::filesystem::path&)> create_folders;
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     UpdateSite update_site;

@@ -6,6 +6,7 @@
 
 void drain_obs_install(App& app);              // step 1
 void poll_settings_save(App& app);             // a settings write that ended: its failure to the banner
+void poll_recordings_dir_creation(App& app);   // a recordings folder made: taken and saved, or its failure shown
 void poll_analysis_job(App& app);              // step 2
 void start_pending_summary(App& app);          // step 3
 void poll_summary_job(App& app);               // step 4

@@ -20,14 +20,14 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWind
 
 void handle_close_request(App& app, FrameIo& frame)
 {
-    if (!frame.close_requested || app.close_after_stop)
+    if (!frame.close_requested || app.questions.close_after_stop)
         return;
     if (app.rec_state.is<RecState::Running>()) {
         frame.cancel_close = true;
-        app.close_dialog = true;
+        app.questions.close = true;
     } else if (app.rec_state.is<RecState::Starting>() || app.rec_state.is<RecState::Stopping>()) {
         frame.cancel_close = true;
-        app.close_after_stop = true;
+        app.questions.close_after_stop = true;
     }
 }
 
@@ -92,35 +92,47 @@ void draw_panels(App& app)
 
 void ask_questions(App& app)
 {
+    Questions& questions = app.questions;
+    // A question never outlives what it asks about: the recording's end
+    // closes its stop and close questions, and a start (a sound test, an
+    // automatic start) closes the consent question, whose yes would start a
+    // second recording the worker drops.
+    if (app.rec_state.active()) {
+        questions.consent = false;
+    } else {
+        questions.stop = false;
+        questions.close = false;
+        questions.close_after_stop = false;
+    }
     if (!app.ui)
         return;
     Ui& ui = *app.ui;
-    if (app.consent_pending) {
+    if (questions.consent) {
         DialogAnswer answer = ask_dialog(ui, "Accord du formateur",
                                          "Avez-vous l'accord du formateur et des participants pour enregistrer cette séance ?",
                                          "Oui, démarrer", "Annuler");
         if (answer != DialogAnswer::None)
-            app.consent_pending = false;
+            questions.consent = false;
         if (answer == DialogAnswer::First)
             app.start_recording(false);
     }
-    if (app.stop_pending) {
+    if (questions.stop) {
         DialogAnswer answer = ask_dialog(ui, "Terminer la session ?",
                                          "L'enregistrement va être arrêté et le fichier finalisé.", "Oui, terminer",
                                          "Non, continuer");
         if (answer != DialogAnswer::None)
-            app.stop_pending = false;
+            questions.stop = false;
         if (answer == DialogAnswer::First)
             app.send_recorder_command(RecorderCommand{RecorderCommand::Stop{}});
     }
-    if (app.close_dialog) {
+    if (questions.close) {
         DialogAnswer answer = ask_dialog(ui, "Un enregistrement est en cours",
                                          "Arrêter l'enregistrement et fermer le logiciel ?", "Oui, arrêter et fermer",
                                          "Non, continuer");
         if (answer != DialogAnswer::None)
-            app.close_dialog = false;
+            questions.close = false;
         if (answer == DialogAnswer::First) {
-            app.close_after_stop = true;
+            questions.close_after_stop = true;
             app.send_recorder_command(RecorderCommand{RecorderCommand::Stop{}});
         }
     }
@@ -137,6 +149,7 @@ void App::update(FrameIo& frame)
 {
     drain_obs_install(*this);
     poll_settings_save(*this);
+    poll_recordings_dir_creation(*this);
     poll_analysis_job(*this);
     start_pending_summary(*this);
     poll_summary_job(*this);

@@ -2,11 +2,11 @@
 // state: the caller holds a pending flag, asks in every frame while it is
 // set and clears it when an answer comes.
 //
-//   if (app.stop_pending) {
+//   if (app.questions.stop) {
 //       DialogAnswer a = ask_dialog(ui, "Terminer la session ?",
 //                                   "L'enregistrement va être arrêté et le fichier finalisé.",
 //                                   "Oui, terminer", "Non, continuer");
-//       if (a != DialogAnswer::None) app.stop_pending = false;
+//       if (a != DialogAnswer::None) app.questions.stop = false;
 //       if (a == DialogAnswer::First) ...
 //   }
 //

@@ -149,13 +149,13 @@ void handle(App& app, FrameIo& frame, RecorderEvent& event)
                     finish_sound_test(app, e.video);
                 else
                     finish_recording(app, e.video);
-                if (app.close_after_stop)
+                if (app.questions.close_after_stop)
                     frame.close_now = true;
             } else if constexpr (std::is_same_v<E, RecorderEvent::Failed>) {
                 app.is_sound_test = false;
                 app.rec_state.value = RecState::Idle{};
                 app.banner = std::move(e.text);
-                if (app.close_after_stop)
+                if (app.questions.close_after_stop)
                     frame.close_now = true;
             }
         },

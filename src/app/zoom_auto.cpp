@@ -5,8 +5,12 @@
 // The windows are looked at once every few seconds at most, inside the
 // frame. What counts is the window's appearance: a meeting already open
 // when the program starts counts as new, while a meeting that stays open
-// through a recording and after it does not start a second one.
+// through a recording and after it does not start a second one. The start
+// then waits for a fresh free-space measure of the recordings folder, taken
+// off the frame, so that a full disk blocks it even before the record page
+// was ever shown.
 #include "app/app_steps.h"
+#include "files/folders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,16 +36,34 @@ bool recording_over(const App& app)
     return app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>();
 }
 
-void meeting_window_appeared(App& app, AppClock::time_point now)
+// Whether the free-space measure of the recordings folder as it is now was
+// asked for at `asked_at` or later.
+bool measured_since(const App& app, const std::filesystem::path& folder, AppClock::time_point asked_at)
 {
-    if (app.zoom_window_seen)
+    const std::optional<FreeSpace>& measured = app.free_space.latest();
+    return measured && measured->folder == folder && measured->asked_at >= asked_at;
+}
+
+// The automatic start, once the disk row stands on a fresh measure: a
+// measure taken before the meeting appeared (or none yet) says nothing of the
+// disk now. Without a recordings folder there is nothing to measure, and
+// start_recording gives its own reason.
+void continue_automatic_start(App& app, AppClock::time_point now)
+{
+    if (!recording_over(app)) { // started by hand meanwhile
+        app.auto_start_asked_at.reset();
         return;
-    app.zoom_window_seen = true;
-    if (!recording_over(app))
+    }
+    app.refresh_checks(false); // takes a measure that came back
+    const std::optional<std::filesystem::path> folder = effective_recordings_dir(app.config.recordings_dir);
+    if (folder && !measured_since(app, *folder, *app.auto_start_asked_at)) {
+        // The folder changed meanwhile, or the run gave no result: ask again.
+        if (!app.free_space.busy())
+            app.refresh_checks(true);
         return;
-    app.visio_index = static_cast<uint8_t>(VisioKind::Zoom);
-    app.config.visio = std::string(visio_kind_word(VisioKind::Zoom));
-    app.refresh_checks(true);
+    }
+    app.auto_start_asked_at.reset();
+    app.refresh_checks(true); // every row from now, the disk's from that measure
     const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked) {
@@ -55,6 +77,20 @@ void meeting_window_appeared(App& app, AppClock::time_point now)
     app.start_recording(false);
 }
 
+void meeting_window_appeared(App& app, AppClock::time_point now)
+{
+    if (app.zoom_window_seen)
+        return;
+    app.zoom_window_seen = true;
+    if (!recording_over(app))
+        return;
+    app.visio_index = static_cast<uint8_t>(VisioKind::Zoom);
+    app.config.visio = std::string(visio_kind_word(VisioKind::Zoom));
+    app.refresh_checks(true); // asks for a measure of the folder now
+    app.auto_start_asked_at = now;
+    continue_automatic_start(app, now);
+}
+
 } // namespace
 
 void run_zoom_detection(App& app)
@@ -62,9 +98,12 @@ void run_zoom_detection(App& app)
     if (!app.config.auto_record || !app.obs_path) {
         app.zoom_absent_since.reset();
         app.zoom_window_seen = false;
+        app.auto_start_asked_at.reset();
         return;
     }
     const AppClock::time_point now = app.now();
+    if (app.auto_start_asked_at)
+        continue_automatic_start(app, now);
     if (app.zoom_last_look && whole_seconds_since(*app.zoom_last_look, now) < look_interval)
         return;
     app.zoom_last_look = now;
@@ -91,8 +130,10 @@ void run_zoom_detection(App& app)
     }
 
     app.zoom_absent_since.reset();
-    if (found)
+    if (found) {
         meeting_window_appeared(app, now);
-    else
+    } else {
         app.zoom_window_seen = false;
+        app.auto_start_asked_at.reset(); // the meeting went before the disk was known
+    }
 }

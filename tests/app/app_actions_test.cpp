@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -263,6 +264,8 @@ TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)
         app.banner = "avant";
         app.recordings_dir_text = expand(c.typed);
         app.apply_recordings_dir();
+        ASSERT_TRUE(app.recordings_dir_creation.wait_idle(10s));
+        d.frame(); // takes the folder made off the frame
         ASSERT_TRUE(app.settings_save.wait_idle(10s));
         if (c.applied) {
             EXPECT_FALSE(app.banner) << c.typed;
@@ -279,6 +282,39 @@ TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)
             }
         }
     }
+}
+
+TEST(AppApplyRecordingsDir, TheFolderIsMadeOffTheFrameAndTakenOnceMade)
+{
+    ReadyDriver d;
+    const fs::path chosen = d.temp.path() / "Cours";
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> made_on_frame = false;
+    const std::thread::id frame_thread = std::this_thread::get_id();
+    d.create_folders = [&, released](const fs::path& folder) {
+        made_on_frame = std::this_thread::get_id() == frame_thread;
+        released.wait_for(10s); // a drive waking up; bounded so that a frame that waits here still ends
+        std::error_code error;
+        fs::create_directories(folder, error);
+        return error;
+    };
+    App& app = d.start();
+    app.banner = "avant";
+    app.recordings_dir_text = chosen.string();
+    app.apply_recordings_dir();
+    d.frame();
+    EXPECT_EQ(app.config.recordings_dir, d.temp.path() / "videos"); // not taken before it exists
+    EXPECT_EQ(app.banner, "avant");
+
+    release.set_value();
+    ASSERT_TRUE(app.recordings_dir_creation.wait_idle(10s));
+    d.frame();
+    EXPECT_FALSE(made_on_frame);
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_EQ(app.config.recordings_dir, chosen);
+    EXPECT_FALSE(app.banner);
+    EXPECT_EQ(d.saved_config()["recordings_dir"], chosen.string());
 }
 
 TEST(AppTranscriptionModel, OnlyTheExactWordRapideGivesTheSmallModel)

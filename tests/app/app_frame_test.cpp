@@ -78,13 +78,13 @@ TEST(AppFrame, CloseRequestsInEachRecordingState)
         app.rec_state = states[i].state;
         FrameIo io = d.frame(true);
         EXPECT_EQ(io.cancel_close, expected[i].cancelled);
-        EXPECT_EQ(app.close_dialog, expected[i].dialog);
-        EXPECT_EQ(app.close_after_stop, expected[i].close_after_stop);
+        EXPECT_EQ(app.questions.close, expected[i].dialog);
+        EXPECT_EQ(app.questions.close_after_stop, expected[i].close_after_stop);
         EXPECT_FALSE(io.close_now);
         EXPECT_TRUE(d.take_commands().empty()); // nothing is stopped without an answer
 
         // Once a close is pending, a second request goes through at once.
-        app.close_after_stop = true;
+        app.questions.close_after_stop = true;
         EXPECT_FALSE(d.frame(true).cancel_close);
     }
 }
@@ -160,14 +160,94 @@ TEST(AppFrame, ClosingDuringARecordingAsksThenStopsAndClosesAtTheEnd)
     d.frame();
     ASSERT_TRUE(d.window_shown("Un enregistrement est en cours"));
     ASSERT_TRUE(d.click("Oui, arrêter et fermer"));
-    EXPECT_FALSE(app.close_dialog);
-    EXPECT_TRUE(app.close_after_stop);
+    EXPECT_FALSE(app.questions.close);
+    EXPECT_TRUE(app.questions.close_after_stop);
     EXPECT_EQ(count_sent<RecorderCommand::Stop>(d.take_commands()), 1u);
 
     send(d, RecorderEvent{RecorderEvent::Stopping{}});
     EXPECT_FALSE(d.frame().close_now);
     send(d, RecorderEvent{RecorderEvent::Finished{"/tmp/test.mp4"}});
     EXPECT_TRUE(d.frame().close_now);
+}
+
+// A recording that ends by itself (OBS stops, the disk fills, the automatic
+// stop) before its stop or close question is answered takes the question
+// with it: no late "yes" stops the next recording or closes the window at
+// its end, and the next close request is asked again.
+TEST(AppFrame, TheStopAndCloseQuestionsEndWithTheirRecording)
+{
+    struct Case {
+        std::string name;
+        const char* title;
+        bool by_close;   // asked by closing the window, otherwise by "Arrêter"
+        RecorderEvent end;
+    };
+    const RecorderEvent finished{RecorderEvent::Finished{"/v/a.mp4"}};
+    const RecorderEvent failed{RecorderEvent::Failed{"OBS s'est fermé."}};
+    const std::vector<Case> cases = {
+        {"close, finished", "Un enregistrement est en cours", true, finished},
+        {"close, failed", "Un enregistrement est en cours", true, failed},
+        {"stop, finished", "Terminer la session ?", false, finished},
+        {"stop, failed", "Terminer la session ?", false, failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver d;
+        d.obs_exe = d.temp.path() / "obs";
+        App& app = d.start();
+        send(d, RecorderEvent{RecorderEvent::Status{status_at(3s)}});
+        if (c.by_close) {
+            EXPECT_TRUE(d.frame(true).cancel_close);
+        } else {
+            d.frame();
+            ASSERT_TRUE(d.click("Arrêter"));
+        }
+        d.frame();
+        ASSERT_TRUE(d.window_shown(c.title));
+
+        send(d, c.end);
+        EXPECT_FALSE(d.frame().close_now);
+        d.frame();
+        EXPECT_FALSE(d.window_shown(c.title));
+        EXPECT_FALSE(d.shows_control(c.by_close ? "Oui, arrêter et fermer" : "Oui, terminer"));
+        EXPECT_FALSE(app.questions.stop);
+        EXPECT_FALSE(app.questions.close);
+        EXPECT_FALSE(app.questions.close_after_stop);
+
+        // The next recording: nothing is pending for it.
+        send(d, RecorderEvent{RecorderEvent::Status{status_at(1s)}});
+        d.frame();
+        d.frame();
+        EXPECT_FALSE(d.window_shown(c.title));
+        FrameIo asked = d.frame(true);
+        EXPECT_TRUE(asked.cancel_close); // asked again, not let through
+        EXPECT_TRUE(app.questions.close);
+        EXPECT_FALSE(app.questions.close_after_stop);
+        EXPECT_EQ(count_sent<RecorderCommand::Stop>(d.take_commands()), 0u);
+        send(d, RecorderEvent{RecorderEvent::Finished{"/v/b.mp4"}});
+        EXPECT_FALSE(d.frame().close_now);
+    }
+}
+
+// A close asked while OBS is being prepared waits for that recording's end
+// only: the end closes the window, and a window kept open past it (as here)
+// asks again at the next recording.
+TEST(AppFrame, ACloseWaitingForTheEndBelongsToThatRecording)
+{
+    AppDriver d;
+    d.obs_exe = d.temp.path() / "obs";
+    App& app = d.start();
+    app.rec_state.value = RecState::Starting{"Démarrage…"};
+    EXPECT_TRUE(d.frame(true).cancel_close);
+    ASSERT_TRUE(app.questions.close_after_stop);
+    send(d, RecorderEvent{RecorderEvent::Failed{"OBS ne démarre pas."}});
+    EXPECT_TRUE(d.frame().close_now);
+    EXPECT_FALSE(app.questions.close_after_stop);
+
+    send(d, RecorderEvent{RecorderEvent::Status{status_at(1s)}});
+    d.frame();
+    EXPECT_TRUE(d.frame(true).cancel_close);
+    EXPECT_TRUE(app.questions.close);
 }
 
 TEST(AppFrame, TheBottomPanelShowsOnlyWhileRunningAndEachPanelHasItsMargins)

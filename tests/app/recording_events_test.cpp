@@ -226,7 +226,7 @@ TEST_F(RecordingEvents, APendingCloseIsCarriedOutAtTheEnd)
 {
     for (const RecorderEvent& end : {RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}},
                                      RecorderEvent{RecorderEvent::Failed{"Échec"}}}) {
-        app->close_after_stop = true;
+        app->questions.close_after_stop = true;
         app->rec_state.value = RecState::Stopping{};
         send(end);
         EXPECT_TRUE(d.frame().close_now);

@@ -71,7 +71,7 @@ CloseQuestion close_question_layout()
     d.obs_exe = d.temp.path() / "obs";
     d.start();
     d.app->rec_state.value = RecState::Running{};
-    d.app->close_dialog = true;
+    d.app->questions.close = true;
     d.frame();
     d.frame(); // a new window shows from its second frame
     CloseQuestion layout;

@@ -1,3 +1,4 @@
+#include "app/app_steps.h"
 #include "app/pages/pages.h"
 #include "app/pages/settings.h"
 
@@ -56,6 +57,12 @@ struct SettingsPage {
         frame();
     }
     bool shows(std::string_view label) const { return d.h.ui.probe.find(label) != nullptr; }
+    // A recordings folder being made off the frame is made and taken.
+    void take_made_folder()
+    {
+        ASSERT_TRUE(d.app->recordings_dir_creation.wait_idle(std::chrono::seconds(10)));
+        poll_recordings_dir_creation(*d.app);
+    }
     void forget_saved() { std::filesystem::remove(*d.data_folder / "config.json"); }
 
     // The device lists read on the helper thread, then taken by a frame.
@@ -194,6 +201,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
         SCOPED_TRACE(step.what);
         s.forget_saved();
         step.act();
+        s.take_made_folder();
         s.frame();
         const nlohmann::json now = s.d.saved_config();
         if (!step.saved) {
@@ -203,6 +211,71 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
         ASSERT_TRUE(now.is_object());
         EXPECT_EQ(changed_keys(last, now), *step.saved);
         last = now;
+    }
+}
+
+// A press on "Parcourir…" takes the focus from a half-typed folder: that text
+// is neither created nor saved, whatever the dialog answers; a press that
+// ends away from the button is an ordinary focus loss.
+TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
+{
+    struct Case {
+        std::string name;
+        bool picks;        // the dialog gives a folder (otherwise it is cancelled)
+        bool release_away; // the press ends off the button: no dialog
+    };
+    const Case cases[] = {
+        {"annulé", false, false},
+        {"choisi", true, false},
+        {"relâché ailleurs", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsPage s;
+        s.tab("Enregistrement");
+        const std::filesystem::path half = s.d.temp.path() / "Vid";
+        const std::filesystem::path chosen = s.d.temp.path() / "choisi";
+        std::filesystem::create_directories(chosen);
+        if (c.picks)
+            s.d.chosen_folder = chosen;
+        const std::optional<std::filesystem::path> before = s.d.app->config.recordings_dir;
+        s.d.app->recordings_dir_text = half.string();
+        s.click("dossier"); // editing, not left yet
+        s.forget_saved();
+
+        if (c.release_away) {
+            const ProbedItem* button = s.d.h.ui.probe.find("Parcourir…");
+            ASSERT_TRUE(button);
+            ImGuiIO& io = s.d.h.io();
+            io.MousePos = ImVec2((button->min.x + button->max.x) / 2, (button->min.y + button->max.y) / 2);
+            s.frame();
+            io.MouseDown[0] = true;
+            s.frame();
+            s.frame();
+            io.MousePos = ImVec2(button->max.x + 200, button->max.y + 200);
+            s.frame();
+            io.MouseDown[0] = false;
+            s.frame();
+        } else {
+            s.click("Parcourir…");
+        }
+        s.take_made_folder();
+        s.frame();
+
+        EXPECT_EQ(s.d.folder_dialogs.size(), c.release_away ? 0u : 1u);
+        EXPECT_EQ(std::filesystem::exists(half), c.release_away);
+        const nlohmann::json saved = s.d.saved_config();
+        if (c.release_away) {
+            EXPECT_EQ(s.d.app->config.recordings_dir, half);
+            EXPECT_EQ(saved["recordings_dir"], half.string());
+        } else if (c.picks) {
+            EXPECT_EQ(s.d.app->config.recordings_dir, chosen);
+            EXPECT_EQ(saved["recordings_dir"], chosen.string());
+        } else {
+            EXPECT_EQ(s.d.app->config.recordings_dir, before);
+            EXPECT_TRUE(saved.is_null()) << saved.dump();
+            EXPECT_EQ(s.d.app->recordings_dir_text, half.string()); // the field keeps what was typed
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +59,14 @@ protected:
         return stops;
     }
 
+    // The free-space measure asked for at the meeting's appearance comes
+    // back, and a frame judges the start on it.
+    void measure_comes_back()
+    {
+        ASSERT_TRUE(app->free_space.wait_idle(std::chrono::seconds(10)));
+        d.frame();
+    }
+
     // Starts the app with the meeting open: the first look starts recording.
     void start_automatic_recording()
     {
@@ -63,6 +74,7 @@ protected:
         app = &d.start();
         app->planned_hours = 0.01f; // room enough on any disk
         d.frame();
+        measure_comes_back();
         ASSERT_TRUE(app->auto_started);
         worker_runs();
         d.take_commands();
@@ -82,8 +94,9 @@ TEST_F(ZoomAuto, AMeetingOpenAtStartUpStartsARecordingWithoutAsking)
     EXPECT_EQ(app->visio_index, 1);
     d.windows = {meeting_window, zoom_home};
     d.frame();
+    measure_comes_back();
     EXPECT_TRUE(app->auto_started);
-    EXPECT_FALSE(app->consent_pending);
+    EXPECT_FALSE(app->questions.consent);
     ASSERT_TRUE(app->flash);
     EXPECT_EQ(app->flash->text, started_flash);
     EXPECT_EQ(app->flash->at, d.clock);
@@ -202,12 +215,9 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
     app = &d.start();
     // Far more than any disk holds, so the disk check blocks.
     app->planned_hours = 1e9f;
-    app->checks = {CheckRow{"Il manque de la place.", "Espace disque", CheckLevel::Blocking, CheckFix::NoFix}};
-    // The free space is measured off the frame; the checks use the last measure.
-    app->refresh_checks(true);
-    ASSERT_TRUE(app->free_space.wait_idle(std::chrono::seconds(10)));
     d.windows = {meeting_window};
     d.frame();
+    measure_comes_back();
     EXPECT_EQ(app->banner, blocked_banner);
     EXPECT_FALSE(app->auto_started);
     EXPECT_FALSE(app->flash);
@@ -224,5 +234,70 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
     stops_over(11, 13);
     d.windows = {meeting_window};
     stops_over(14, 16);
+    measure_comes_back();
     EXPECT_EQ(app->banner, blocked_banner);
+}
+
+// The start is judged on a measure of the folder taken after the meeting
+// appeared: before it comes back nothing starts, and neither an earlier
+// measure nor the lack of one stands in for it.
+TEST_F(ZoomAuto, TheAutomaticStartWaitsForAFreshMeasureOfTheFolder)
+{
+    constexpr uint64_t roomy = 1'000'000'000'000;
+    constexpr uint64_t full = 10'000;
+    struct Case {
+        std::string name;
+        std::optional<uint64_t> earlier; // a measure taken before the meeting, if any
+        uint64_t fresh;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"no measure yet, full disk", std::nullopt, full, false},
+        {"roomy before, full now", roomy, full, false},
+        {"no measure yet, room enough", std::nullopt, roomy, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver t;
+        t.config = d.config;
+        t.obs_exe = d.obs_exe;
+        t.windows = {zoom_home};
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto measures = std::make_shared<std::atomic<int>>(0);
+        t.free_bytes = [measures, released, earlier = c.earlier, fresh = c.fresh](const std::filesystem::path&) {
+            if ((*measures)++ == 0 && earlier)
+                return earlier;
+            released.wait(); // a slow folder
+            return std::optional<uint64_t>(fresh);
+        };
+        App& a = t.start();
+        if (c.earlier) {
+            a.refresh_checks(true);
+            ASSERT_TRUE(a.free_space.wait_idle(std::chrono::seconds(10)));
+            a.refresh_checks(false);
+            t.advance(1min);
+        }
+
+        t.windows = {zoom_home, meeting_window};
+        for (int n = 0; n < 3; ++n) {
+            t.frame();
+            t.advance(1s);
+        }
+        EXPECT_TRUE(t.take_commands().empty());
+        EXPECT_FALSE(a.auto_started);
+        EXPECT_FALSE(a.banner);
+        EXPECT_EQ(t.beeps, 0);
+
+        release.set_value();
+        ASSERT_TRUE(a.free_space.wait_idle(std::chrono::seconds(10)));
+        t.frame();
+        const std::vector<RecorderCommand> sent = t.take_commands();
+        EXPECT_EQ(sent.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(a.auto_started, c.starts);
+        EXPECT_EQ(a.banner.has_value(), !c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(a.banner, blocked_banner);
+        }
+    }
 }

@@ -46,6 +46,13 @@ App& AppDriver::start()
     services.free_disk_bytes = free_bytes;
     if (!services.free_disk_bytes)
         services.free_disk_bytes = [](const std::filesystem::path& folder) { return free_disk_bytes(folder); };
+    services.create_folders = create_folders;
+    if (!services.create_folders)
+        services.create_folders = [](const std::filesystem::path& folder) {
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            return error;
+        };
     services.beep_warning = [this] { ++beeps; };
     services.reveal_in_explorer = [this](const std::filesystem::path& path) { revealed.push_back(path); };
     services.open_with_default_program = [this](const std::filesystem::path& path) { opened.push_back(path); };

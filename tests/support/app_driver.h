@@ -48,6 +48,9 @@ public:
     // The free-space measure, called on the app's helper thread: the real one
     // by default; set it before start().
     std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_bytes;
+    // The recordings folder's creation, on the app's helper thread: the real
+    // one by default; set it before start().
+    std::function<std::error_code(const std::filesystem::path&)> create_folders;
     int window_looks = 0; // calls of visible_windows
     int beeps = 0;
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager

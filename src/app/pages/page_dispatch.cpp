@@ -74,7 +74,7 @@ void new_recording_section(App& app, Ui& ui)
         wrapped_text_at(ui, "Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer.", 15, p.red);
     if (action_button(ui, "Démarrer l'enregistrement", p.red, !blocked)) {
         if (app.config.ask_consent)
-            app.consent_pending = true; // the consent question starts the recording
+            app.questions.consent = true; // the consent question starts the recording
         else
             app.start_recording(false);
     }

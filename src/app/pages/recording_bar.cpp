@@ -77,7 +77,7 @@ void recording_controls(App& app, Ui& ui)
     ImGui::SameLine();
     // The end-of-session question asks before anything stops.
     if (icon_tile_button(ui, Icon::CircleStop, "Arrêter", p.red))
-        app.stop_pending = true;
+        app.questions.stop = true;
 }
 
 } // namespace

@@ -124,9 +124,27 @@ void recording_tab_card(App& app)
     vertical_space(4);
     label_text(ui, "Dossier des enregistrements", p.text);
     label_text(ui, "Collez un chemin complet (clic droit pour coller) ou utilisez « Parcourir ».", p.muted);
-    if (text_field(ui, "dossier", app.recordings_dir_text, "C:\\Users\\vous\\Videos\\Enregistrements").lost_focus)
-        app.apply_recordings_dir();
-    if (probed_button(ui, "Parcourir…") && app.services.choose_folder) {
+    const bool field_left =
+        text_field(ui, "dossier", app.recordings_dir_text, "C:\\Users\\vous\\Videos\\Enregistrements").lost_focus;
+    const bool browse = probed_button(ui, "Parcourir…");
+    // The field's text is taken when the user leaves it, except for
+    // "Parcourir…": a press there takes the focus first, and a half-typed
+    // folder must not be created and saved on the way to the dialog. Only a
+    // press that ends away from the button takes the text after all.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID left_for_browse = ImGui::GetID("##dossier-quitte-pour-parcourir");
+    if (field_left) {
+        if (ImGui::IsItemActive() || browse)
+            storage->SetBool(left_for_browse, true);
+        else
+            app.apply_recordings_dir();
+    }
+    if (storage->GetBool(left_for_browse) && !ImGui::IsItemActive()) {
+        storage->SetBool(left_for_browse, false);
+        if (!browse)
+            app.apply_recordings_dir();
+    }
+    if (browse && app.services.choose_folder) {
         // The window waits for the dialog.
         std::optional<std::filesystem::path> chosen = app.services.choose_folder(
             "Dossier où ranger les enregistrements", effective_recordings_dir(app.config.recordings_dir));

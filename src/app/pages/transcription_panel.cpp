@@ -1,6 +1,8 @@
 // The transcription panel: one video's transcription (start, progress,
-// cancel, result) and the AI formatting of its text. It keeps nothing: every
-// frame it reads the job records, the settings and the files beside the video.
+// cancel, result) and the AI formatting of its text. Every frame it reads the
+// job records and the settings; the files beside the video and the downloads
+// still missing are read from the disk only when the video, the speech model
+// or a job's state changes.
 #include "analysis/summary/markdown.h"
 #include "analysis/transcript/transcript.h"
 #include "app/pages/pages.h"
@@ -75,17 +77,51 @@ bool text_is_formatted(const fs::path& text)
     return first && first->starts_with("# ");
 }
 
+fs::path text_beside(const fs::path& video)
+{
+    fs::path text = video;
+    text.replace_extension("txt");
+    return text;
+}
+
+// What the disk says for the panel, read again only when what it depends on
+// changed: a job that ends writes the transcript, the text or the tools.
+const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
+{
+    TranscriptionPanelKey key;
+    key.video = video;
+    key.small_model = app.transcription_model() == TranscriptionModel::Rapide;
+    key.analysis_running = app.analysis_job.running();
+    key.analysis_result = app.analysis_job.result.has_value();
+    key.analysis_error = app.analysis_job.error;
+    key.summary_running = app.summary_job.running();
+    if (app.summary_job.result)
+        key.summary_result = app.summary_job.result->path;
+    key.summary_error = app.summary_job.error;
+    std::optional<TranscriptionPanelFacts>& facts = app.transcription_panel_facts;
+    if (facts && facts->key == key)
+        return *facts;
+    facts.emplace();
+    facts->transcript_exists = has_transcript(video);
+    facts->text_formatted = text_is_formatted(text_beside(video));
+    if (app.data_folder) {
+        facts->tools_bytes_missing = transcription_tools_bytes_missing(*app.data_folder, key.small_model);
+        facts->summary_bytes_missing = summary_engine_bytes_missing(*app.data_folder);
+    }
+    facts->key = std::move(key);
+    return *facts;
+}
+
 bool same_path(const fs::path& a, const fs::path& b)
 {
     return a.lexically_normal() == b.lexically_normal();
 }
 
-void ai_formatting_part(App& app, const fs::path& video)
+void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPanelFacts& facts)
 {
     Ui& ui = *app.ui;
     SummaryJob& job = app.summary_job;
-    fs::path text = video;
-    text.replace_extension("txt");
+    const fs::path text = text_beside(video);
 
     vertical_space(6);
     ImGui::Separator();
@@ -101,18 +137,16 @@ void ai_formatting_part(App& app, const fs::path& video)
         return;
     }
 
-    const bool formatted = text_is_formatted(text);
+    const bool formatted = facts.text_formatted;
     if (job.result && same_path(job.result->path, text))
         green_dot_row(ui, "Texte mis en forme : " + job.result->title);
     else if (formatted)
         text_at(ui, "Le texte de cet enregistrement est déjà mis en forme.", BODY, current_palette().text);
     if (job.error)
         red_text(ui, *job.error);
-    if (app.data_folder) {
-        if (const uint64_t missing = summary_engine_bytes_missing(*app.data_folder); missing > 0)
-            muted_text(ui, "La première fois, Morvela télécharge l'IA (" + format_size(missing) +
-                               "), depuis ses sites officiels. Tout se passe ensuite sur votre ordinateur.");
-    }
+    if (const uint64_t missing = facts.summary_bytes_missing; missing > 0)
+        muted_text(ui, "La première fois, Morvela télécharge l'IA (" + format_size(missing) +
+                           "), depuis ses sites officiels. Tout se passe ensuite sur votre ordinateur.");
 
     // A click starts the job, which replaces the record the buttons read.
     if (formatted) {
@@ -146,6 +180,8 @@ void panel_content(App& app, const fs::path& video)
         return;
     }
 
+    const TranscriptionPanelFacts& facts = disk_facts(app, video);
+
     // A result is shown only on the panel of the video it was for: another
     // video's "Ouvrir le texte" must not open the first one's files.
     const bool result_here = job.result && job.target && same_path(*job.target, video);
@@ -168,26 +204,23 @@ void panel_content(App& app, const fs::path& video)
         }
         if (probed_button(ui, "Ouvrir le dossier"))
             app.services.reveal_in_explorer(video);
-    } else if (has_transcript(video)) {
+    } else if (facts.transcript_exists) {
         transcript_exists = true;
         green_dot_row(ui, "La transcription de cet enregistrement existe déjà.");
     } else {
         if (job.error)
             red_text(ui, *job.error);
-        if (app.data_folder) {
-            const bool small_model = app.transcription_model() == TranscriptionModel::Rapide;
-            if (const uint64_t missing = transcription_tools_bytes_missing(*app.data_folder, small_model); missing > 0)
-                muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" +
-                                   format_size(missing) +
-                                   "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
-        }
+        if (const uint64_t missing = facts.tools_bytes_missing; missing > 0)
+            muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" +
+                               format_size(missing) +
+                               "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
         const char* start_label = job.error ? "Réessayer la transcription" : "Transcrire cet enregistrement";
         if (probed_button(ui, start_label))
             app.start_transcription(video);
     }
 
     if (result_here || transcript_exists)
-        ai_formatting_part(app, video);
+        ai_formatting_part(app, video, facts);
 }
 
 } // namespace

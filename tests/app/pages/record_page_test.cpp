@@ -64,7 +64,7 @@ TEST(RecordPage, StartButtonAsksForConsentWhenTheSettingsSaySo)
     App& app = start_on_record_page(d);
     set_checks(d, {row("Casque", CheckLevel::Warning)});
     ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
-    EXPECT_TRUE(app.consent_pending);
+    EXPECT_TRUE(app.questions.consent);
     d.frame();
     EXPECT_TRUE(d.window_shown("Accord du formateur"));
 }
@@ -77,7 +77,7 @@ TEST(RecordPage, ABlockingRowDisablesTheStartButton)
     d.frame();
     EXPECT_TRUE(d.shows_text("Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer."));
     ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
-    EXPECT_FALSE(app.consent_pending);
+    EXPECT_FALSE(app.questions.consent);
 }
 
 TEST(RecordPage, CombosChangeTheAppOnlyAndSaveNothing)
@@ -238,4 +238,47 @@ TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
     ASSERT_TRUE(d.click("Réécouter l'essai"));
     ASSERT_EQ(d.opened.size(), 1u);
     EXPECT_EQ(d.opened[0], *app.sound_test_file);
+}
+
+// A recording and a sound test never overlap: the sound test started while
+// the consent question is open closes it, a start asked meanwhile changes
+// nothing (the worker would drop it), and the test ends as a test.
+TEST(SoundTest, AStartedTestClosesTheConsentQuestionAndRunsAlone)
+{
+    AppDriver d;
+    d.config = default_config();
+    d.config->recordings_dir = d.temp.path() / "videos";
+    d.config->transcrire_apres_enregistrement = true;
+    App& app = start_on_record_page(d);
+    d.h.io().DisplaySize = ImVec2(820, 2400); // the question's window below every control of the page
+    ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
+    d.frame();
+    ASSERT_TRUE(d.window_shown("Accord du formateur"));
+    ASSERT_TRUE(d.click("Essai du son (10 secondes)"));
+    ASSERT_TRUE(d.click("Faire un essai de 10 secondes"));
+    std::vector<RecorderCommand> sent = d.take_commands();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* start = std::get_if<RecorderCommand::Start>(&sent[0].value);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(start->request.sound_test);
+    d.frame();
+    EXPECT_FALSE(d.window_shown("Accord du formateur"));
+    EXPECT_FALSE(d.shows_control("Oui, démarrer"));
+
+    app.start_recording(false);
+    EXPECT_TRUE(d.take_commands().empty());
+    EXPECT_TRUE(app.is_sound_test);
+    const auto* starting = app.rec_state.get<RecState::Starting>();
+    ASSERT_TRUE(starting);
+    EXPECT_EQ(starting->text, "Démarrage…");
+
+    RecordingStatus status;
+    status.levels = InputLevels{-20.0f, -20.0f, std::nullopt};
+    ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Status{status}}));
+    ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Finished{d.temp.path() / "essai.mkv"}}));
+    d.frame();
+    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_EQ(app.sound_test_file, d.temp.path() / "essai.mkv");
+    EXPECT_TRUE(app.mic_heard);
+    EXPECT_FALSE(app.analysis_job.running());
 }

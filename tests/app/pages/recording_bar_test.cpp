@@ -88,7 +88,7 @@ TEST(RecordingBar, MarkersGoToTheWorkerAndStopOnlyAsks)
     EXPECT_EQ(count_of<RecorderCommand::MarkerGuest>(sent), 1u);
 
     ASSERT_TRUE(d.click("Arrêter"));
-    EXPECT_TRUE(app.stop_pending);
+    EXPECT_TRUE(app.questions.stop);
     d.frame();
     EXPECT_TRUE(d.window_shown("Terminer la session ?"));
     EXPECT_EQ(count_of<RecorderCommand::Stop>(d.take_commands()), 0u);

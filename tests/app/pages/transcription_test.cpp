@@ -146,6 +146,9 @@ TEST(TranscriptionPanel, ExistingTranscriptOffersTheAiFormatting)
     EXPECT_FALSE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
 
     write_file_text(f.video.parent_path() / "cours.txt", "# \n");
+    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
+    f.show();
+    f.draw = [&] { transcription_panel(f.app(), f.video); }; // shown again: read again
     f.show();
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
     EXPECT_TRUE(f.offers("Refaire la mise en forme"));
@@ -160,6 +163,49 @@ TEST(TranscriptionPanel, ExistingTranscriptOffersTheAiFormatting)
     f.app().summary_job.result = SummaryOutcome{"Autre", f.video.parent_path() / "autre.txt"};
     f.show();
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
+}
+
+// The panel reads the files beside its video when the video or a job's state
+// changes, not in every frame: a file written behind its back shows once a
+// job ends or the panel is shown for another video.
+TEST(TranscriptionPanel, TheDiskIsReadWhenTheVideoOrAJobChangesNotEveryFrame)
+{
+    PanelFixture f;
+    f.show();
+    EXPECT_TRUE(f.offers("Transcrire cet enregistrement"));
+    write_file_text(f.video.parent_path() / "cours.json", "{}");
+    write_file_text(f.video.parent_path() / "cours.txt", "# Titre\n");
+    f.show();
+    f.show();
+    EXPECT_TRUE(f.offers("Transcrire cet enregistrement"));
+
+    // A transcription runs and ends.
+    std::optional<Sender<AnalysisEvent>> analysis_end;
+    f.app().analysis_job.handle = running_handle(analysis_end);
+    f.show();
+    f.app().analysis_job = AnalysisJob{};
+    f.app().analysis_job.error = "Transcription annulée.";
+    f.show();
+    EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
+    EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
+
+    write_file_text(f.video.parent_path() / "cours.txt", "[00:00:01] Moi : bonjour\n");
+    f.show();
+    EXPECT_TRUE(f.offers("Refaire la mise en forme"));
+    // A formatting runs and fails.
+    std::optional<Sender<SummaryEvent>> summary_end;
+    f.app().summary_job.handle = running_handle(summary_end);
+    f.show();
+    f.app().summary_job = SummaryJob{};
+    f.app().summary_job.error = "Travail de l'IA annulé.";
+    f.show();
+    EXPECT_TRUE(f.offers("Mettre en forme avec l'IA"));
+
+    // Another video is read at once.
+    write_file_text(f.video.parent_path() / "autre.json", "{}");
+    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
+    f.show();
+    EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
 }
 
 TEST(TranscriptionPanel, RunningFormattingShowsItsStageAndCancels)
