@@ -6,6 +6,7 @@
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"
+#include "session/video_files.h"
 #include "theme/palette.h"
 #include "tools/catalogue.h"
 
@@ -84,8 +85,7 @@ void ai_formatting_part(App& app, const fs::path& video)
 {
     Ui& ui = *app.ui;
     SummaryJob& job = app.summary_job;
-    fs::path text = video;
-    text.replace_extension("txt");
+    const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
     ImGui::Separator();
@@ -154,8 +154,8 @@ void panel_content(App& app, const fs::path& video)
         const AnalysisOutcome& result = *job.result;
         green_dot_row(ui, "Dossier d'analyse prêt : " + std::to_string(result.segment_count) + " phrases, " +
                               std::to_string(result.slide_count) + " captures.");
-        const fs::path transcript_text = result.files[3];
-        const fs::path guide = result.files[4];
+        const fs::path& transcript_text = result.files.transcript_txt;
+        const fs::path& guide = result.files.guide;
         if (!transcript_text.empty()) {
             if (probed_button(ui, "Ouvrir le texte"))
                 app.services.open_with_default_program(transcript_text);
