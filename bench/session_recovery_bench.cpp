@@ -6,6 +6,7 @@
 // with its writes to the disk. The target is under 50 ms.
 #include "session/listing.h"
 #include "session/session.h"
+#include "session/video_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +87,13 @@ public:
             const fs::path video = folder / (record.name + ".mp4");
             write_plain(video, "");
             if (i % 5 != 0) {
-                for (const fs::path& transcript : transcript_sibling_paths(video))
+                const VideoFiles files = video_files(video);
+                for (const fs::path& transcript :
+                     {files.transcript_json, files.subtitles_srt, files.subtitles_vtt, files.transcript_txt})
                     write_plain(transcript, "transcription");
             }
             if (!record.markers.empty())
-                write_plain(markers_file_path(video), build_markers_csv(record));
+                write_plain(video_files(video).markers_csv, build_markers_csv(record));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "analysis/ffmpeg_run.h"
 #include "analysis/guide.h"
 #include "analysis/probe.h"
+#include "analysis/results_key.h"
 #include "analysis/slides/slides_run.h"
 #include "analysis/source.h"
 #include "analysis/transcript/merge.h"
@@ -16,8 +17,8 @@
 #include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/input_file.h"
-#include "session/listing.h"
 #include "session/session.h"
+#include "session/video_files.h"
 #include "text/unicode_text.h"
 #include "tools/catalogue.h"
 #include "tools/error_texts.h"
@@ -268,10 +269,11 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     if (run.window_gone)
         return window_gone_failure();
 
-    // 3. The working folder beside the video.
-    const std::string stem = valid_utf8_lossy(video.stem().string());
-    const fs::path folder = video.has_parent_path() ? video.parent_path() : fs::path(".");
-    const fs::path work = folder / (stem + ".analyse");
+    // 3. The working folder beside the video. Paths keep the video's own
+    // name bytes; the documents show its name as text.
+    const VideoFiles files = video_files(video);
+    const std::string stem = valid_utf8_lossy(files.stem.string());
+    const fs::path& work = files.working;
     fs::create_directories(work, error);
     if (error)
         return Failure(path_error_text(work, error));
@@ -288,6 +290,14 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     const double duration_seconds = probe->duration_ms ? double(*probe->duration_ms) / 1000.0 : 0.0;
     run.total = double(std::max<size_t>(planned, 1)) * duration_seconds;
 
+    // What the folder's results must have been made from to be reused.
+    const std::string_view speech_model = speech_model_file(params.small_model);
+    auto key = results_key_text(video, sources, speech_model, params.vocabulary);
+    if (!key)
+        return Failure(key.error());
+    if (auto claimed = claim_working_folder(work, *key); !claimed)
+        return Failure(claimed.error());
+
     // 6. Moi, then Participants.
     std::array<Segments, 2> phrases;
     std::vector<fs::path> whole_files;
@@ -303,16 +313,21 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     // 7 and 8. The merged transcript.
     if (!run.stage("Assemblage de la transcription"))
         return window_gone_failure();
+    const std::optional<SessionRecord> session = read_session_file(files.session);
     Transcript transcript;
     transcript.name = stem;
-    transcript.model = std::string(speech_model_file(params.small_model));
+    transcript.model = std::string(speech_model);
     transcript.duration_ms = probe->duration_ms;
-    transcript.markers_ms = read_session_of_video(video, MarkerKind::Moment);
-    transcript.arrivals_ms = read_session_of_video(video, MarkerKind::Guest);
+    if (session) {
+        transcript.markers_ms = marker_times(*session, MarkerKind::Moment);
+        transcript.arrivals_ms = marker_times(*session, MarkerKind::Guest);
+    }
     transcript.segments = merge_speakers(phrases[0], phrases[1]);
 
-    // 9. The four files; only then are this run's whole-source files done with.
-    const std::array<fs::path, 4> paths = transcript_sibling_paths(video);
+    // 9. The four files; only then are this run's whole-source files, and
+    // the key they were kept under, done with.
+    const std::array<fs::path, 4> paths = {files.transcript_json, files.subtitles_srt, files.subtitles_vtt,
+                                           files.transcript_txt};
     const std::array<std::string, 4> texts = {render_transcript_json(transcript), render_srt(transcript),
                                               render_vtt(transcript), render_transcript_txt(transcript)};
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -322,6 +337,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     }
     for (const fs::path& whole : whole_files)
         fs::remove(whole, error);
+    fs::remove(work / RESULTS_KEY_FILE, error);
 
     // 10. Slides, for a video only: a sound file has no image to capture.
     std::vector<SlideCapture> captures;
@@ -329,7 +345,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     if (probe->video_stream_count > 0) {
         if (!run.stage("Captures des diapositives"))
             return window_gone_failure();
-        auto slides = extract_slides(tools->ffmpeg_exe, video, folder / (stem + ".captures"), cancel);
+        auto slides = extract_slides(tools->ffmpeg_exe, video, files.captures, cancel);
         if (slides)
             captures = std::move(*slides);
         else if (slides.error().find("annulée") != std::string::npos)
@@ -341,7 +357,6 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     // 11. The guide.
     if (!run.stage("Écriture de l'index"))
         return window_gone_failure();
-    std::optional<SessionRecord> session = read_session_file(folder / (stem + ".session.json"));
     GuideInput guide{
         .title = stem,
         .duration_ms = transcript.duration_ms,
@@ -355,19 +370,18 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         .segments = transcript.segments,
         .markers_ms = transcript.markers_ms,
         .arrivals_ms = transcript.arrivals_ms,
-        .slides = capture_links(captures, stem),
+        .slides = capture_links(captures, files.captures),
         .warnings = std::move(warnings),
         .started_at = session ? optional_text(session->started_at) : std::nullopt,
         .visio = session ? optional_text(session->visio) : std::nullopt,
     };
-    const fs::path guide_path = folder / (stem + ".index.md");
-    auto written = write_file_safely(guide_path, render_folder_guide(guide));
+    auto written = write_file_safely(files.guide, render_folder_guide(guide));
     if (!written)
-        return Failure(path_error_text(guide_path, written.error()));
+        return Failure(path_error_text(files.guide, written.error()));
 
     // 12.
     return AnalysisOutcome{
-        .files = {paths[0], paths[1], paths[2], paths[3], guide_path},
+        .files = files,
         .segment_count = transcript.segments.size(),
         .slide_count = captures.size(),
     };

@@ -6,9 +6,9 @@
 // event, Done or Failed, after which nothing follows.
 #pragma once
 
+#include "session/video_files.h"
 #include "tools/download.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,9 +24,7 @@ struct AnalysisParams {
 };
 
 struct AnalysisOutcome {
-    // The video path with the extensions "json", "srt", "vtt", "txt", then
-    // the guide "<stem>.index.md" beside the video, in that order.
-    std::array<std::filesystem::path, 5> files;
+    VideoFiles files;         // the video's files: its four transcript files and its guide are written
     size_t segment_count = 0; // phrases of the merged transcript
     size_t slide_count = 0;   // slide images kept; 0 when the slide step failed without a cancel
 

@@ -39,9 +39,9 @@ std::expected<ChildRun, std::string> run_child(const ChildCommand& command, cons
     options.idle_priority = true;
     options.stdout_target = command.read == ReadStream::Stdout ? OutputTarget::Pipe : OutputTarget::Null;
     options.stderr_target = command.read == ReadStream::Stderr ? OutputTarget::Pipe : OutputTarget::Null;
-    auto child = spawn_process(command.program, command.args, options);
+    auto child = spawn_child(command.program, command.args, options);
     if (!child)
-        return std::unexpected(child.error());
+        return std::unexpected(std::move(child.error().reason));
 
     // The process layer makes the pipe before the child starts, or fails the
     // start: a started child always has its pipe here.

@@ -62,9 +62,9 @@ using RoundHook = std::function<bool()>;
 
 // Starts the command and runs the loop until the child has exited or been
 // killed for a raised flag. Without a flag the child is simply waited for.
-// The error is the system's text when the child cannot be started
-// ("Impossible de lancer <program> : <system error>"); the caller puts its
-// own sentence before it.
+// The error is the system's text alone when the child cannot be started
+// ("Permission denied (os error 13)"); the caller puts its own sentence
+// before it, which names the program.
 [[nodiscard]] std::expected<ChildRun, std::string> run_child(const ChildCommand& command, const PipeBody& reader,
                                                              const CancelFlag* cancel,
                                                              const RoundHook& round_hook = {});

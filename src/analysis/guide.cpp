@@ -1,6 +1,7 @@
 #include "analysis/guide.h"
 
 #include "text/unicode_text.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -57,9 +58,29 @@ std::string replace_all(std::string_view text, char from, std::string_view to)
     return out;
 }
 
+// Characters kept as they are in a link target: RFC 3986's unreserved and
+// the sub-delimiters, less the parentheses, which could end a Markdown link.
+bool kept_in_link(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~!$&'*+,;=@/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The length of the well-formed UTF-8 sequence starting at `at`; 0 when
+// the byte there starts none.
+size_t utf8_sequence_at(std::string_view bytes, size_t at)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > bytes.size() || !is_valid_utf8(bytes.substr(at, length)))
+        return 0;
+    return length;
+}
+
 std::string link_to(const std::string& name)
 {
-    return "[" + name + "](" + replace_all(name, ' ', "%20") + ")";
+    return "[" + valid_utf8_lossy(name) + "](" + link_target(name) + ")";
 }
 
 void append_marker_section(std::string& out, std::string_view heading, std::string_view intro,
@@ -82,6 +103,29 @@ void append_marker_section(std::string& out, std::string_view heading, std::stri
 }
 
 } // namespace
+
+std::string link_target(std::string_view bytes)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80 && kept_in_link(c)) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t length = c >= 0x80 ? utf8_sequence_at(bytes, i) : 0; length > 0) {
+            out += bytes.substr(i, length);
+            i += length;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> nearest_phrase(const std::vector<TranscriptSegment>& segments, uint64_t time_ms)
 {
@@ -144,7 +188,7 @@ std::string render_folder_guide(const GuideInput& input)
         out += "|---|---|---|\n";
         for (const SlideLink& slide : input.slides) {
             std::optional<std::string> phrase = nearest_line(input.segments, slide.time_ms, sorted);
-            out += "| `" + format_clock(slide.time_ms) + "` | ![](" + replace_all(slide.link, ' ', "%20") + ") | "
+            out += "| `" + format_clock(slide.time_ms) + "` | ![](" + link_target(slide.link) + ") | "
                 + (phrase ? replace_all(*phrase, '|', "/") : std::string()) + " |\n";
         }
         out += '\n';

@@ -1,6 +1,7 @@
 #include "app/recordings_scan.h"
 
 #include "analysis/summary/markdown.h"
+#include "session/video_files.h"
 
 #include <utility>
 
@@ -16,9 +17,7 @@ RecordingsScanResult scan_recordings(const std::optional<fs::path>& recordings_d
         if (!entry.record.file)
             continue;
         const fs::path video = entry.folder / *entry.record.file;
-        fs::path text = video;
-        text.replace_extension("txt");
-        if (std::optional<std::string> title = formatted_title(text))
+        if (std::optional<std::string> title = formatted_title(video_files(video).transcript_txt))
             result.summary_titles.emplace(video, std::move(*title));
     }
     return result;

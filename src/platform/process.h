@@ -48,6 +48,13 @@ struct SpawnOptions {
     OutputTarget stderr_target = OutputTarget::Inherit;
 };
 
+// Why a program did not start, for callers that say it in a sentence of
+// their own ("FFmpeg ne démarre pas : Permission denied (os error 13)").
+struct SpawnFailure {
+    std::string reason; // the system's text alone
+    std::string text;   // the sentence spawn_process gives
+};
+
 // A started child, owned until it has been waited for.
 //
 // Exit codes: the code the child passed to exit, or 128 + the signal number
@@ -89,9 +96,9 @@ public:
     void kill();
 
 private:
-    friend std::expected<Child, std::string> spawn_process(const std::filesystem::path&,
-                                                           const std::vector<std::string>&,
-                                                           const SpawnOptions&);
+    friend std::expected<Child, SpawnFailure> spawn_child(const std::filesystem::path&,
+                                                          const std::vector<std::string>&,
+                                                          const SpawnOptions&);
     Child(ProcessId pid, std::intptr_t exit_handle, PipeReader out, PipeReader err) noexcept
         : pid_(pid), exit_handle_(exit_handle), stdout_(std::move(out)), stderr_(std::move(err))
     {
@@ -110,6 +117,11 @@ private:
 [[nodiscard]] std::expected<Child, std::string> spawn_process(const std::filesystem::path& program,
                                                               const std::vector<std::string>& args,
                                                               const SpawnOptions& options = {});
+
+// spawn_process, with the system's reason apart.
+[[nodiscard]] std::expected<Child, SpawnFailure> spawn_child(const std::filesystem::path& program,
+                                                             const std::vector<std::string>& args,
+                                                             const SpawnOptions& options = {});
 
 // Starts `program` detached: in a session of its own, not a child of this
 // process, never waited for; it outlives the program. Gives its process id.

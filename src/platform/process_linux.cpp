@@ -284,16 +284,19 @@ void wait_for_exit_blocking(pid_t pid)
     }
 }
 
-std::string spawn_error(const fs::path& program, int error)
+SpawnFailure spawn_error(const fs::path& program, int error)
 {
-    return "Impossible de lancer " + program.string() + " : " + os_error_text(error);
+    std::string reason = os_error_text(error);
+    return {reason, "Impossible de lancer " + program.string() + " : " + reason};
 }
 
-std::string failure_text(const fs::path& program, const SpawnOptions& options, const StatusRecord& record)
+SpawnFailure failure_text(const fs::path& program, const SpawnOptions& options, const StatusRecord& record)
 {
-    if (record.kind == StatusKind::ChdirFailed)
-        return "Impossible de lancer " + program.string() + " dans le dossier " + options.working_dir.string() +
-               " : " + os_error_text(record.value);
+    if (record.kind == StatusKind::ChdirFailed) {
+        std::string reason = os_error_text(record.value);
+        return {reason, "Impossible de lancer " + program.string() + " dans le dossier " +
+                            options.working_dir.string() + " : " + reason};
+    }
     return spawn_error(program, record.value);
 }
 
@@ -509,8 +512,8 @@ void Child::kill()
         ::kill(static_cast<pid_t>(pid_), SIGKILL);
 }
 
-std::expected<Child, std::string> spawn_process(const fs::path& program, const std::vector<std::string>& args,
-                                                const SpawnOptions& options)
+std::expected<Child, SpawnFailure> spawn_child(const fs::path& program, const std::vector<std::string>& args,
+                                               const SpawnOptions& options)
 {
     Launch launch;
     if (auto prepared = prepare_launch(launch, program, args, options); !prepared)
@@ -538,6 +541,15 @@ std::expected<Child, std::string> spawn_process(const fs::path& program, const s
                  PipeReader(launch.stdout_pipe.read.release()), PipeReader(launch.stderr_pipe.read.release()));
 }
 
+std::expected<Child, std::string> spawn_process(const fs::path& program, const std::vector<std::string>& args,
+                                                const SpawnOptions& options)
+{
+    auto child = spawn_child(program, args, options);
+    if (!child)
+        return std::unexpected(std::move(child.error().text));
+    return std::move(*child);
+}
+
 std::expected<ProcessId, std::string> spawn_detached(const fs::path& program, const std::vector<std::string>& args,
                                                      const SpawnOptions& options)
 {
@@ -546,14 +558,14 @@ std::expected<ProcessId, std::string> spawn_detached(const fs::path& program, co
                                " : un programme détaché ne peut pas écrire dans un tube.");
     Launch launch;
     if (auto prepared = prepare_launch(launch, program, args, options); !prepared)
-        return std::unexpected(spawn_error(program, prepared.error()));
+        return std::unexpected(spawn_error(program, prepared.error()).text);
 
     // Double fork: the middle process starts a new session, starts the
     // program and exits at once. The program is then adopted by the system,
     // which reaps it; this process only reaps the middle one.
     pid_t middle = ::fork();
     if (middle < 0)
-        return std::unexpected(spawn_error(program, errno));
+        return std::unexpected(spawn_error(program, errno).text);
     if (middle == 0) {
         ::setsid();
         pid_t grandchild = ::fork();
@@ -575,10 +587,10 @@ std::expected<ProcessId, std::string> spawn_detached(const fs::path& program, co
         if (record.kind == StatusKind::Pid)
             pid = static_cast<ProcessId>(record.value);
         else
-            return std::unexpected(failure_text(program, options, record));
+            return std::unexpected(failure_text(program, options, record).text);
     }
     if (!pid)
-        return std::unexpected(spawn_error(program, ECHILD));
+        return std::unexpected(spawn_error(program, ECHILD).text);
     return *pid;
 }
 

@@ -4,6 +4,7 @@
 #include "obs/process.h"
 #include "obs/ws_requests.h"
 #include "recorder/readiness.h"
+#include "session/video_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,7 @@ std::string end_interrupted(RecordingRun& run, std::string text, bool low_disk)
     run.record.state = SessionState::Interrupted;
     if (low_disk)
         text += " " + disk_full_text(run.folder);
-    const fs::path markers_file = run.folder / (run.record.name + ".reperes.csv");
+    const fs::path markers_file = video_files_of_stem(run.folder, run.record.name).markers_csv;
     if (auto unsaved = save_final_record(run, markers_file, MarkersFile::WhenUnsaved))
         text += " " + *unsaved;
     return text;
@@ -178,7 +179,7 @@ std::expected<void, std::string> stop_sequence(RecordingRun& run, bool low_disk,
         run.record.warnings.emplace_back(obs_killed_notice);
     // The markers file is written even when the session file cannot be: it
     // then holds the only copy of the markers.
-    if (auto unsaved = save_final_record(run, markers_file_path(video_path), MarkersFile::Always))
+    if (auto unsaved = save_final_record(run, video_files(video_path).markers_csv, MarkersFile::Always))
         return std::unexpected(*unsaved);
     sink.send(RecorderEvent{RecorderEvent::Finished{video_path}});
     return {};

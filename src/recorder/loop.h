@@ -67,7 +67,8 @@ struct RecordingRun {
 // the disk is full and which folder to free: OBS stops by itself then.
 // Markers are never lost silently: when the final session file cannot be
 // written, they go into the markers file ("<name>.reperes.csv", beside the
-// video), and when that fails too the failure text lists them.
+// video, which OBS names after the session), and when that fails too the
+// failure text lists them.
 [[nodiscard]] std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<RecorderCommand>& commands,
                                                               const RecorderEventSink& sink,
                                                               const RecorderOptions& options);

@@ -114,31 +114,3 @@ std::vector<InterruptedSession> mark_sessions_interrupted(std::vector<ListedSess
     }
     return settled;
 }
-
-std::vector<uint64_t> read_session_of_video(const fs::path& video, MarkerKind kind)
-{
-    fs::path folder = video.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const fs::path name = video.filename();
-    const std::string stem = name.empty() || name == "." || name == ".." ? std::string() : name.stem().string();
-
-    std::vector<uint64_t> times;
-    std::optional<SessionRecord> record = read_session_file(folder / fs::path(stem + std::string(session_suffix)));
-    if (!record)
-        return times;
-    for (const Marker& marker : record->markers) {
-        if (marker.kind == kind)
-            times.push_back(marker.at_ms);
-    }
-    return times;
-}
-
-std::array<fs::path, 4> transcript_sibling_paths(const fs::path& video)
-{
-    std::array<fs::path, 4> paths;
-    const char* const extensions[] = {"json", "srt", "vtt", "txt"};
-    for (size_t i = 0; i < paths.size(); ++i)
-        paths[i] = fs::path(video).replace_extension(extensions[i]);
-    return paths;
-}

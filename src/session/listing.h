@@ -28,7 +28,6 @@
 
 #include "session/session.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -64,14 +63,3 @@ std::vector<InterruptedSession> mark_unfinished_sessions_interrupted(const std::
 // start-up, which lists first to decide between resuming and settling,
 // walks the recordings folder once. Entries in another state are left alone.
 std::vector<InterruptedSession> mark_sessions_interrupted(std::vector<ListedSession> recording_sessions);
-
-// The at_ms of the markers of one kind stored for a video, in their stored
-// order, from "<video stem>.session.json" in the video's folder (the current
-// folder when the path has none). Empty when there is no readable session
-// file.
-std::vector<uint64_t> read_session_of_video(const std::filesystem::path& video, MarkerKind kind);
-
-// Where a video's transcript goes: its path with the last extension
-// replaced by (or, without one, extended with) "json", "srt", "vtt" and
-// "txt", in that order.
-std::array<std::filesystem::path, 4> transcript_sibling_paths(const std::filesystem::path& video);

@@ -4,6 +4,7 @@
 #include "platform/local_time.h"
 #include "platform/os_error.h"
 #include "session/session.h"
+#include "session/video_files.h"
 
 #include <algorithm>
 #include <array>
@@ -205,8 +206,8 @@ std::size_t bytes_added_to_session_names()
     std::size_t longest = 0;
     for (const std::string& name : {numbered_name(stem, session_name_max_tries), dated_name(stem, widest)}) {
         const fs::path video = name + ".mkv";
-        const fs::path files[] = {video, markers_file_path(video), session_file_path({}, name),
-                                  safe_write_temporary_path(session_file_path({}, name))};
+        const VideoFiles named = video_files(video);
+        const fs::path files[] = {video, named.markers_csv, named.session, safe_write_temporary_path(named.session)};
         for (const fs::path& file : files)
             longest = std::max(longest, file.filename().native().size());
     }

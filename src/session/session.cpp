@@ -5,6 +5,7 @@
 #include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "records/json_reader.h"
+#include "session/video_files.h"
 #include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -123,7 +124,7 @@ std::optional<MarkerKind> marker_kind_from_word(std::string_view word)
 
 fs::path session_file_path(const fs::path& folder, const std::string& name)
 {
-    return folder / fs::path(name + ".session.json");
+    return video_files_of_stem(folder, name).session;
 }
 
 std::string session_file_text(const SessionRecord& record)
@@ -192,11 +193,14 @@ std::optional<SessionRecord> read_recording_session_file(const fs::path& file)
     return record;
 }
 
-fs::path markers_file_path(const fs::path& video)
+std::vector<uint64_t> marker_times(const SessionRecord& record, MarkerKind kind)
 {
-    fs::path file = video;
-    file.replace_extension("reperes.csv");
-    return file;
+    std::vector<uint64_t> times;
+    for (const Marker& marker : record.markers) {
+        if (marker.kind == kind)
+            times.push_back(marker.at_ms);
+    }
+    return times;
 }
 
 std::string marker_time_text(uint64_t at_ms)
@@ -247,5 +251,5 @@ std::expected<void, std::string> write_markers_file_at(const fs::path& file, con
 
 std::expected<void, std::string> write_markers_file(const fs::path& video, const SessionRecord& record)
 {
-    return write_markers_file_at(markers_file_path(video), record);
+    return write_markers_file_at(video_files(video).markers_csv, record);
 }

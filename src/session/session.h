@@ -65,7 +65,8 @@ std::optional<SessionState> session_state_from_word(std::string_view word);
 std::string_view marker_kind_word(MarkerKind kind);
 std::optional<MarkerKind> marker_kind_from_word(std::string_view word);
 
-// folder / "<name>.session.json".
+// folder / "<name>.session.json": the session file of the video the recorder
+// names after the session (video_files.h).
 std::filesystem::path session_file_path(const std::filesystem::path& folder, const std::string& name);
 
 // The file's exact text: two-space pretty printing with the keys in field
@@ -104,15 +105,14 @@ std::optional<SessionRecord> read_session_file(const std::filesystem::path& file
 // without parsing them.
 std::optional<SessionRecord> read_recording_session_file(const std::filesystem::path& file);
 
-// The markers file beside a video: its path with the extension replaced by
-// "reperes.csv" ("cours.mp4" gives "cours.reperes.csv").
-std::filesystem::path markers_file_path(const std::filesystem::path& video);
-
 // The markers file's bytes: a UTF-8 byte-order mark, "type;heure;millisecondes",
 // then one line per marker sorted by time (equal times keep the record's
 // order), "Moment important;01:02:03;3723456"; every line ends in CR LF.
 // Hours are never wrapped (360 000 000 ms is 100:00:00).
 std::string build_markers_csv(const SessionRecord& record);
+
+// The at_ms of the record's markers of one kind, in their stored order.
+std::vector<uint64_t> marker_times(const SessionRecord& record, MarkerKind kind);
 
 // A marker's time as the markers file shows it: "HH:MM:SS", hours never
 // wrapped. And its kind's label there: "Moment important", "Nouvel intervenant".
@@ -123,7 +123,8 @@ std::string_view marker_label(MarkerKind kind);
 [[nodiscard]] std::expected<void, std::string> write_markers_file_at(const std::filesystem::path& file,
                                                                      const SessionRecord& record);
 
-// Writes build_markers_csv over markers_file_path(video) in place (the file
+// Writes build_markers_csv over the video's markers file, "<stem>.reperes.csv"
+// beside it (video_files.h), in place (the file
 // is never read back, so it needs no rename). Fails with
 // "Écriture de <full path>: <system error>"; the stop ignores the failure.
 [[nodiscard]] std::expected<void, std::string> write_markers_file(const std::filesystem::path& video,

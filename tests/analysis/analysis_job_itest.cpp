@@ -7,6 +7,7 @@
 #include "support/fake_tools.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
+#include "text/utf8.h"
 #include "tools/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ struct AnalysisScene {
     fs::path data = folder.path() / "donnees";
     fs::path video;
     fs::path work;
+    bool small_model = true;
 
     AnalysisScene(Peers found, const std::string& video_name) : peers(std::move(found))
     {
@@ -53,7 +55,9 @@ struct AnalysisScene {
         fs::create_directories(data / MODELS_FOLDER);
         fs::create_symlink("/usr/bin/ffmpeg", ffmpeg_path(tools));
         fs::create_symlink(peers.whisper_cli, whisper_cli_path(tools));
+        // The one tiny model stands for both: only the name the run asks for differs.
         fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / SPEECH_MODEL_SMALL_FILE);
+        fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / SPEECH_MODEL_LARGE_FILE);
         fs::create_symlink(peers.vad_speech, data / MODELS_FOLDER / VOICE_DETECTOR_FILE);
     }
 
@@ -61,7 +65,7 @@ struct AnalysisScene {
     std::vector<AnalysisEvent> run(const std::function<void(const AnalysisEvent&, const CancelFlag&)>& on_event = {})
     {
         JobHandle<AnalysisEvent> job =
-            start_analysis_job(AnalysisParams{data, video, "Morvela", true}, RepaintHandle{});
+            start_analysis_job(AnalysisParams{data, video, "Morvela", small_model}, RepaintHandle{});
         std::vector<AnalysisEvent> events;
         for (;;) {
             AnalysisEvent event;
@@ -73,6 +77,20 @@ struct AnalysisScene {
         }
         EXPECT_TRUE(job.thread.wait_for(10s));
         return events;
+    }
+
+    // Cancelled as soon as Participants' transcription is announced: Moi is done.
+    void run_until_moi_is_done()
+    {
+        std::vector<AnalysisEvent> cancelled = run([](const AnalysisEvent& event, const CancelFlag& cancel) {
+            if (event == AnalysisEvent{AnalysisEvent::Stage{"Transcription de la piste « Participants »"}})
+                cancel.raise();
+        });
+        ASSERT_FALSE(cancelled.empty());
+        const auto* failed = std::get_if<AnalysisEvent::Failed>(&cancelled.back().value);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->text, "Transcription annulée.");
+        EXPECT_EQ(work_files(), (std::vector<std::string>{"moi.json", "origine.txt"}));
     }
 
     std::vector<std::string> work_files() const
@@ -116,10 +134,13 @@ TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
     ASSERT_NE(done, nullptr) << failure_of(events.back());
     const fs::path folder = scene.folder.path();
     const fs::path base = folder / "bilan 100% cours";
-    EXPECT_EQ(done->outcome.files,
+    const VideoFiles& files = done->outcome.files;
+    EXPECT_EQ((std::array<fs::path, 5>{files.transcript_json, files.subtitles_srt, files.subtitles_vtt,
+                                       files.transcript_txt, files.guide}),
               (std::array<fs::path, 5>{base.string() + ".json", base.string() + ".srt", base.string() + ".vtt",
                                        base.string() + ".txt", base.string() + ".index.md"}));
-    for (const fs::path& file : done->outcome.files)
+    for (const fs::path& file : {files.transcript_json, files.subtitles_srt, files.subtitles_vtt, files.transcript_txt,
+                                 files.guide})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     EXPECT_GE(done->outcome.slide_count, 1u);
     size_t images = 0;
@@ -128,9 +149,12 @@ TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
         ++images;
     }
     EXPECT_EQ(images, done->outcome.slide_count);
-    EXPECT_NE(read_file_text(done->outcome.files[4]).find("cours.captures/0001_00h00m00s.png"), std::string::npos)
-        << read_file_text(done->outcome.files[4]);
-    EXPECT_NE(read_file_text(done->outcome.files[0]).find("\"model\": \"ggml-small-q5_1.bin\""), std::string::npos);
+    // "%" is linked as "%25": a viewer reads "%" as the start of an escape.
+    const std::string guide = read_file_text(files.guide);
+    EXPECT_NE(guide.find("- Vidéo : [bilan 100% cours.mkv](bilan%20100%25%20cours.mkv)\n"), std::string::npos)
+        << guide;
+    EXPECT_NE(guide.find("![](bilan%20100%25%20cours.captures/0001_00h00m00s.png)"), std::string::npos) << guide;
+    EXPECT_NE(read_file_text(files.transcript_json).find("\"model\": \"ggml-small-q5_1.bin\""), std::string::npos);
 
     EXPECT_EQ(stages(events),
               (std::vector<std::string>{"Préparation de la piste « Moi »", "Transcription de la piste « Moi »",
@@ -153,15 +177,7 @@ TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
         GTEST_SKIP() << peers_missing_text();
     AnalysisScene scene(*peers, "cours.mkv");
     make_media(scene.video, true);
-
-    // Cancelled as soon as Participants' transcription is announced: Moi is done.
-    std::vector<AnalysisEvent> cancelled = scene.run([](const AnalysisEvent& event, const CancelFlag& cancel) {
-        if (event == AnalysisEvent{AnalysisEvent::Stage{"Transcription de la piste « Participants »"}})
-            cancel.raise();
-    });
-    ASSERT_FALSE(cancelled.empty());
-    EXPECT_EQ(failure_of(cancelled.back()), "Transcription annulée.");
-    EXPECT_EQ(scene.work_files(), (std::vector<std::string>{"moi.json"}));
+    scene.run_until_moi_is_done();
     EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.json"));
 
     std::vector<AnalysisEvent> resumed = scene.run();
@@ -171,6 +187,75 @@ TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
     EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Moi »"), 0); // Moi is not transcribed again
     EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Participants »"), 1);
     EXPECT_TRUE(scene.work_files().empty());
+}
+
+// Results are taken up only by a run that would make the same ones: another
+// speech model, or another video of the same stem ("cours.mkv" and
+// "cours.avi" share "cours.analyse"), transcribes Moi again.
+TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    struct Case {
+        const char* what;
+        std::function<void(AnalysisScene&)> change;
+    };
+    const Case cases[] = {
+        {"the precise model", [](AnalysisScene& scene) { scene.small_model = false; }},
+        {"a twin stem",
+         [](AnalysisScene& scene) {
+             scene.video = scene.folder.path() / "cours.avi";
+             make_media(scene.video, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        AnalysisScene scene(*peers, "cours.mkv");
+        make_media(scene.video, true);
+        scene.run_until_moi_is_done();
+        c.change(scene);
+
+        std::vector<AnalysisEvent> events = scene.run();
+        ASSERT_FALSE(events.empty()) << c.what;
+        const auto* done = std::get_if<AnalysisEvent::Done>(&events.back().value);
+        ASSERT_NE(done, nullptr) << c.what << ": " << failure_of(events.back());
+        EXPECT_EQ(std::ranges::count(stages(events), "Préparation de la piste « Moi »"), 1) << c.what;
+        const std::string model(speech_model_file(scene.small_model));
+        EXPECT_NE(read_file_text(done->outcome.files.transcript_json).find("\"model\": \"" + model + "\""),
+                  std::string::npos)
+            << c.what;
+        EXPECT_TRUE(scene.work_files().empty()) << c.what;
+    }
+}
+
+// A name that is not UTF-8 keeps its bytes in every file's name; the guide is
+// UTF-8 text, shows the name with U+FFFD and links to the real bytes.
+TEST(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    AnalysisScene scene(*peers, "caf\xE9.mkv");
+    make_media(scene.video, true);
+
+    std::vector<AnalysisEvent> events = scene.run();
+    ASSERT_FALSE(events.empty());
+    const auto* done = std::get_if<AnalysisEvent::Done>(&events.back().value);
+    ASSERT_NE(done, nullptr) << failure_of(events.back());
+    const fs::path folder = scene.folder.path();
+    EXPECT_EQ(done->outcome.files.guide, folder / "caf\xE9.index.md");
+    EXPECT_TRUE(fs::is_regular_file(folder / "caf\xE9.txt"));
+    EXPECT_TRUE(fs::is_directory(folder / "caf\xE9.captures"));
+    EXPECT_TRUE(fs::is_directory(folder / "caf\xE9.analyse"));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("\xEF\xBF\xBD"), std::string::npos) << entry.path();
+
+    const std::string guide = read_file_text(done->outcome.files.guide);
+    EXPECT_TRUE(is_valid_utf8(guide));
+    EXPECT_TRUE(guide.starts_with("# Dossier d'analyse : caf\uFFFD\n")) << guide;
+    EXPECT_NE(guide.find("- Vidéo : [caf\uFFFD.mkv](caf%E9.mkv)\n"), std::string::npos) << guide;
+    EXPECT_NE(guide.find("![](caf%E9.captures/0001_00h00m00s.png)"), std::string::npos) << guide;
+    EXPECT_NE(read_file_text(folder / "caf\xE9.json").find("\"name\": \"caf\uFFFD\""), std::string::npos);
 }
 
 TEST(AnalysisJob, ASoundFileHasNoSlideStep)
@@ -190,5 +275,5 @@ TEST(AnalysisJob, ASoundFileHasNoSlideStep)
                                                         "Transcription de la piste « Participants »",
                                                         "Assemblage de la transcription", "Écriture de l'index"}));
     EXPECT_FALSE(fs::exists(scene.folder.path() / "appel.captures"));
-    EXPECT_EQ(read_file_text(done->outcome.files[4]).find("impossibles"), std::string::npos);
+    EXPECT_EQ(read_file_text(done->outcome.files.guide).find("impossibles"), std::string::npos);
 }

@@ -11,7 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path HELPER = MORVELA_TEST_HELPER;
+namespace fs = std::filesystem;
+
+const fs::path HELPER = MORVELA_TEST_HELPER;
 
 std::string drain(PipeReader pipe)
 {
@@ -66,12 +68,22 @@ TEST(ChildRun, ReportsExitCodesAndSignalDeathsAsTheyAre)
     }
 }
 
-TEST(ChildRun, AMissingProgramIsAStartFailure)
+// The system's text alone: each runner says which program in its own
+// sentence ("FFmpeg ne démarre pas : …"), so the path is not said twice.
+TEST(ChildRun, AStartFailureGivesTheSystemsTextAlone)
 {
     TempFolder folder;
-    auto run = run_child(ChildCommand{folder.path() / "absent", {}, ReadStream::Stderr}, drain, nullptr);
-    ASSERT_FALSE(run);
-    EXPECT_EQ(run.error().rfind("Impossible de lancer ", 0), 0u) << run.error();
+    const fs::path not_executable = folder.path() / "ffmpeg";
+    write_file_text(not_executable, "#!/bin/sh\n");
+    const std::pair<fs::path, std::string> cases[] = {
+        {folder.path() / "absent", "No such file or directory (os error 2)"},
+        {not_executable, "Permission denied (os error 13)"},
+    };
+    for (const auto& [program, text] : cases) {
+        auto run = run_child(ChildCommand{program, {}, ReadStream::Stderr}, drain, nullptr);
+        ASSERT_FALSE(run) << program;
+        EXPECT_EQ(run.error(), text) << program;
+    }
 }
 
 TEST(ChildRun, ACancelKillsAndReapsTheChild)

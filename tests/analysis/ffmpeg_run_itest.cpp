@@ -105,7 +105,7 @@ TEST_F(FfmpegRuns, ProbeGivesTheInputDescription)
 
     auto missing = run_ffmpeg_probe(work.path() / "ffmpeg", media("cours test.mkv"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().rfind("FFmpeg ne démarre pas : ", 0), 0u) << missing.error();
+    EXPECT_EQ(missing.error(), "FFmpeg ne démarre pas : No such file or directory (os error 2)");
 }
 
 TEST_F(FfmpegRuns, LoudnessGivesTheVolumedetectReport)
@@ -137,7 +137,7 @@ TEST_F(FfmpegRuns, ExtractionWritesTheWholeTrackOrQuotesFfmpeg)
 
     auto missing = run_ffmpeg_cancellable(work.path() / "ffmpeg", extraction(media("long.mp4"), 0, wav), 0, cancel);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().rfind("FFmpeg ne démarre pas : ", 0), 0u) << missing.error();
+    EXPECT_EQ(missing.error(), "FFmpeg ne démarre pas : No such file or directory (os error 2)");
 }
 
 TEST_F(FfmpegRuns, ADamagedFileFloodingErrorsStillFinishes)

@@ -128,3 +128,42 @@ TEST(NearestPhrase, LatestStartAtOrBeforeTheTime)
 }
 
 } // namespace
+
+TEST(LinkTarget, EncodesWhatAViewerWouldReadOtherwise)
+{
+    struct Case {
+        std::string name;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"mon cours.mp4", "mon%20cours.mp4"},
+        {"copie 100%.mkv", "copie%20100%25.mkv"},                     // "%" would start an escape
+        {"caf\xE9.mp3", "caf%E9.mp3"},                                // not UTF-8: the byte, encoded
+        {"réunion équipe.mkv", "réunion%20équipe.mkv"},               // UTF-8 letters stay
+        {"a(1).mkv", "a%281%29.mkv"},                                 // a ")" would end the link
+        {"q?#[x]<y>\"|\\^`{}:.mkv", "q%3F%23%5Bx%5D%3Cy%3E%22%7C%5C%5E%60%7B%7D%3A.mkv"},
+        {"tab\there\n.mkv", "tab%09here%0A.mkv"},
+        {"a-b_c.d~e!$&'*+,;=@.mkv", "a-b_c.d~e!$&'*+,;=@.mkv"},
+        {"dossier/0001_00h00m00s.png", "dossier/0001_00h00m00s.png"}, // the folder separator stays
+        {"\xC3", "%C3"},                                              // a sequence cut short
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link_target(c.name), c.target) << c.name;
+}
+
+// Names are given with their bytes as on disk: the guide shows them as UTF-8
+// text and links to the bytes, so the guide is UTF-8 and every link leads to
+// its file.
+TEST(RenderFolderGuide, OddNamesAreShownAsTextAndLinkedEncoded)
+{
+    GuideInput input = plain_input();
+    input.title = "caf\uFFFD";
+    input.video_name = "caf\xE9.mkv";
+    input.txt_name = "copie 100%.txt";
+    input.slides = {{0, "caf\xE9.captures/0001_00h00m00s.png"}};
+    const std::string guide = render_folder_guide(input);
+    EXPECT_NE(guide.find("- Vidéo : [caf\uFFFD.mkv](caf%E9.mkv)\n"), std::string::npos) << guide;
+    EXPECT_NE(guide.find("(à lire en premier) : [copie 100%.txt](copie%20100%25.txt)\n"), std::string::npos) << guide;
+    EXPECT_NE(guide.find("| ![](caf%E9.captures/0001_00h00m00s.png) |"), std::string::npos) << guide;
+    EXPECT_EQ(guide.find('\xE9'), std::string::npos);
+}

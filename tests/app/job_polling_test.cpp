@@ -21,7 +21,7 @@ Sender<Event> feed(std::optional<JobHandle<Event>>& handle)
     return std::move(sender);
 }
 
-const AnalysisOutcome outcome{{fs::path("/v/c.json"), "/v/c.srt", "/v/c.vtt", "/v/c.txt", "/v/c.index.md"}, 12, 3};
+const AnalysisOutcome outcome{video_files("/v/c.mkv"), 12, 3};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "recorder/start.h"
 #include "session/listing.h"
 #include "session/names.h"
+#include "session/video_files.h"
 #include "support/pulseaudio_daemon.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
@@ -260,7 +261,7 @@ TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
     EXPECT_EQ(record->state, SessionState::Finished);
     EXPECT_EQ(record->file, video.filename().string());
     ASSERT_EQ(record->markers.size(), 2u);
-    const std::string markers = read_file_text(markers_file_path(video));
+    const std::string markers = read_file_text(video_files(video).markers_csv);
     EXPECT_NE(markers.find("Moment important;"), std::string::npos) << markers;
     EXPECT_NE(markers.find("Nouvel intervenant;"), std::string::npos) << markers;
     EXPECT_FALSE(find_obs_process(obs_copy_exe(folder.path()))) << "OBS was not closed";
@@ -308,7 +309,7 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
 
     const fs::path video = rest.back().get<RecorderEvent::Finished>()->video;
     const std::vector<int64_t> changes = brightness_changes(video, folder.path());
-    const std::vector<int64_t> markers = marker_times_in_file(markers_file_path(video));
+    const std::vector<int64_t> markers = marker_times_in_file(video_files(video).markers_csv);
     ASSERT_EQ(changes.size(), 3u) << "colour changes found in the video";
     ASSERT_EQ(markers.size(), 3u);
     auto record = read_session_file(day_folder(folder.path() / "Enregistrements") / "reperes.session.json");

@@ -8,6 +8,7 @@
 #include "platform/os_error.h"
 #include "recorder/start.h"
 #include "session/names.h"
+#include "session/video_files.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"
 #include "support/scripted_recording.h"
@@ -277,7 +278,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
         // The video's time at the press, not OBS's racing count (20 s and more by then).
         EXPECT_LE(marker_times[i], marked - sent);
     }
-    EXPECT_EQ(read_file_text(markers_file_path(video)).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(read_file_text(video_files(video).markers_csv).substr(0, 3), "\xEF\xBB\xBF");
 
     std::vector<std::string> requests = recording.requests();
     ASSERT_GE(requests.size(), 5u);

@@ -1,4 +1,5 @@
 #include "session/listing.h"
+#include "session/video_files.h"
 
 #include "support/temp_folder.h"
 
@@ -240,23 +241,18 @@ TEST_F(SessionListing, ReadsTheMarkersOfAVideo)
     record.markers = {{5000, MarkerKind::Moment}, {7000, MarkerKind::Guest}, {3000, MarkerKind::Moment}};
     add("2025-03-14", record);
     const fs::path video = day("2025-03-14") / "cours 1.2.mp4";
+    auto markers_of = [](const fs::path& file, MarkerKind kind) {
+        std::optional<SessionRecord> read = read_session_file(video_files(file).session);
+        return read ? marker_times(*read, kind) : std::vector<uint64_t>{};
+    };
 
-    EXPECT_EQ(read_session_of_video(video, MarkerKind::Moment), (std::vector<uint64_t>{5000, 3000}));
-    EXPECT_EQ(read_session_of_video(video, MarkerKind::Guest), std::vector<uint64_t>{7000});
-    EXPECT_TRUE(read_session_of_video(day("2025-03-14") / "autre.mp4", MarkerKind::Moment).empty());
+    EXPECT_EQ(markers_of(video, MarkerKind::Moment), (std::vector<uint64_t>{5000, 3000}));
+    EXPECT_EQ(markers_of(video, MarkerKind::Guest), std::vector<uint64_t>{7000});
+    EXPECT_TRUE(markers_of(day("2025-03-14") / "autre.mp4", MarkerKind::Moment).empty());
 
     record.markers = {{5000, MarkerKind::Moment}};
     add("2025-03-14", record);
-    EXPECT_TRUE(read_session_of_video(video, MarkerKind::Guest).empty());
-}
-
-TEST(TranscriptSiblingPaths, ReplaceTheLastExtension)
-{
-    using Paths = std::array<fs::path, 4>;
-    EXPECT_EQ(transcript_sibling_paths("/d/cours/lundi.mp4"),
-              (Paths{"/d/cours/lundi.json", "/d/cours/lundi.srt", "/d/cours/lundi.vtt", "/d/cours/lundi.txt"}));
-    EXPECT_EQ(transcript_sibling_paths("a.b.mp4")[0], fs::path("a.b.json"));
-    EXPECT_EQ(transcript_sibling_paths("/d/sans extension")[3], fs::path("/d/sans extension.txt"));
+    EXPECT_TRUE(markers_of(video, MarkerKind::Guest).empty());
 }
 
 TEST_F(SessionListing, SettlingAListingLeavesOtherStatesAlone)

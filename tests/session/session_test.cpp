@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include "session/video_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -281,13 +282,13 @@ TEST(MarkersFile, IsWrittenBesideTheVideo)
 {
     TempFolder temp;
     const fs::path video = temp.path() / "2025-03-14" / "cours 1.2.mp4";
-    EXPECT_EQ(markers_file_path(video), temp.path() / "2025-03-14" / "cours 1.2.reperes.csv");
+    EXPECT_EQ(video_files(video).markers_csv, temp.path() / "2025-03-14" / "cours 1.2.reperes.csv");
     fs::create_directories(video.parent_path());
 
     SessionRecord record = finished_record();
-    write_file_text(markers_file_path(video), "older and much longer content than the new one");
+    write_file_text(video_files(video).markers_csv, "older and much longer content than the new one");
     ASSERT_TRUE(write_markers_file(video, record).has_value());
-    EXPECT_EQ(read_file_text(markers_file_path(video)),
+    EXPECT_EQ(read_file_text(video_files(video).markers_csv),
               "\xEF\xBB\xBFtype;heure;millisecondes\r\nNouvel intervenant;01:02:03;3723456\r\n");
 
     auto failed = write_markers_file(temp.path() / "absent" / "x.mp4", record);

@@ -110,14 +110,16 @@ std::vector<size_t> sample_evenly(size_t count, size_t max)
     return picks;
 }
 
-std::vector<SlideLink> capture_links(const std::vector<SlideCapture>& captures, std::string_view stem)
+std::vector<SlideLink> capture_links(const std::vector<SlideCapture>& captures,
+                                     const std::filesystem::path& captures_folder)
 {
+    const std::string folder_name = captures_folder.filename().string();
     std::vector<SlideLink> links;
     for (const SlideCapture& capture : captures) {
         const std::filesystem::path name = capture.path.filename();
         if (name.empty())
             continue;
-        links.push_back({capture.time_ms, std::string(stem) + ".captures/" + name.string()});
+        links.push_back({capture.time_ms, folder_name + "/" + name.string()});
     }
     return links;
 }

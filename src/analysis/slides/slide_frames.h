@@ -31,7 +31,7 @@ struct SlideCapture {
 // A kept image as the guide links it.
 struct SlideLink {
     uint64_t time_ms = 0;
-    std::string link; // "<stem>.captures/<image file name>", with forward slashes
+    std::string link; // "<stem>.captures/<image file name>", with forward slashes; bytes as on disk
 
     bool operator==(const SlideLink&) const = default;
 };
@@ -67,5 +67,8 @@ std::vector<uint64_t> parse_showinfo_times(std::string_view errors);
 std::vector<size_t> sample_evenly(size_t count, size_t max);
 
 // "<stem>.captures/<image file name>" for each capture, in order, with its
-// time; a capture without a file name is skipped.
-std::vector<SlideLink> capture_links(const std::vector<SlideCapture>& captures, std::string_view stem);
+// time, from the guide's folder to the image: the captures folder's own name
+// (its bytes as on disk, VideoFiles::captures), then the image's. A capture
+// without a file name is skipped.
+std::vector<SlideLink> capture_links(const std::vector<SlideCapture>& captures,
+                                     const std::filesystem::path& captures_folder);

@@ -3,6 +3,7 @@
 #include "analysis/cancelled_texts.h"
 #include "analysis/child_run.h"
 #include "shell/pipe_readers.h"
+#include "text/unicode_text.h"
 #include "tools/error_texts.h"
 
 #include <utility>
@@ -11,7 +12,11 @@ std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::
                                                           const std::vector<std::string>& args,
                                                           const CancelFlag& cancel)
 {
-    auto run = run_child(ChildCommand{ffmpeg, args, ReadStream::Stderr}, drain_pipe_buffered, &cancel);
+    // FFmpeg's log repeats the file names, whose bytes need not be UTF-8: the
+    // frame lines are read whatever the rest holds.
+    auto run = run_child(
+        ChildCommand{ffmpeg, args, ReadStream::Stderr},
+        [](PipeReader pipe) { return valid_utf8_lossy(drain_pipe(std::move(pipe))); }, &cancel);
     if (!run)
         return std::unexpected("FFmpeg ne démarre pas : " + run.error());
     if (run->cancelled)

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-// Runs ffmpeg with `args` and gives its whole error output, or the empty
-// text when that output is not valid UTF-8. Errors: "FFmpeg ne démarre pas :
+// Runs ffmpeg with `args` and gives its whole error output as text, each
+// byte that is not UTF-8 (a video's name can hold some) as U+FFFD. Errors: "FFmpeg ne démarre pas :
 // <system error>", "Transcription annulée." (FFmpeg killed and waited for),
 // "Extraction des captures d'écran impossible." (non-zero exit or death by
 // signal).

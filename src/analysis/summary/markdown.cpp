@@ -19,6 +19,28 @@ std::string_view without_leading_feeds(std::string_view text)
     return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
+// The model's text with the block's markers made plain text ("&lt;!-- …"):
+// a marker inside the block would end it early at the next formatting and
+// leave the rest of the old block behind, a little more at each run.
+std::string without_block_markers(std::string_view text)
+{
+    std::string out(text);
+    for (std::string_view marker : {block_start, block_end}) {
+        for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at))
+            out.replace(at, 1, "&lt;");
+    }
+    return out;
+}
+
+std::vector<std::string> without_block_markers(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const std::string& text : texts)
+        out.push_back(without_block_markers(text));
+    return out;
+}
+
 } // namespace
 
 std::vector<PlacedChapter> assign_chapters(const std::vector<TimedLine>& lines, const std::vector<AiChapter>& chapters)
@@ -118,13 +140,14 @@ std::string update_index_summary(std::string_view guide, const AiAnswer& answer,
 {
     std::string plan;
     for (const auto& placed : assign_chapters(lines, answer.chapters))
-        plan += "- [" + hms_text(lines[placed.line_index].time_ms) + "] " + placed.chapter.title + "\n";
+        plan += "- [" + hms_text(lines[placed.line_index].time_ms) + "] " + without_block_markers(placed.chapter.title)
+            + "\n";
     if (!plan.empty())
         plan = "**Plan**\n\n" + plan + "\n";
 
-    std::string block = std::string(block_start) + "\n## Résumé automatique : " + answer.title + "\n\n"
-        + answer.summary + "\n\n" + plan + "**Actions et décisions**\n\n" + bullet_list(answer.actions)
-        + std::string(block_end) + "\n";
+    std::string block = std::string(block_start) + "\n## Résumé automatique : " + without_block_markers(answer.title)
+        + "\n\n" + without_block_markers(answer.summary) + "\n\n" + plan + "**Actions et décisions**\n\n"
+        + bullet_list(without_block_markers(answer.actions)) + std::string(block_end) + "\n";
 
     size_t start = guide.find(block_start);
     size_t end = guide.find(block_end);

@@ -37,7 +37,9 @@ std::vector<PlacedChapter> assign_chapters(const std::vector<TimedLine>& lines, 
 std::string render_summary_markdown(std::string_view stem, const AiAnswer& answer, const std::vector<TimedLine>& lines);
 
 // The guide with its summary block replaced, or inserted after its first line
-// when it has none; every other byte stays.
+// when it has none; every other byte stays. A marker inside the model's texts
+// is written "&lt;!-- resume-auto -->" (or the end marker's likewise), so
+// that the block keeps its own two markers only.
 std::string update_index_summary(std::string_view guide, const AiAnswer& answer, const std::vector<TimedLine>& lines);
 
 // The file's first line without its line feed (and a "\r" before it). Nothing

@@ -6,7 +6,7 @@
 #include "analysis/summary/prompts.h"
 #include "files/read_file.h"
 #include "files/safe_write.h"
-#include "session/listing.h"
+#include "session/video_files.h"
 #include "text/unicode_text.h"
 #include "text/utf8.h"
 #include "tools/error_texts.h"
@@ -36,7 +36,7 @@ std::string part_stage(std::string_view single, std::string_view several, size_t
 std::expected<SummaryInput, std::string> read_summary_input(const fs::path& video)
 {
     SummaryInput input;
-    input.text_path = transcript_sibling_paths(video)[3];
+    input.text_path = video_files(video).transcript_txt;
     auto text = read_whole_file(input.text_path);
     if (!text || !is_valid_utf8(*text))
         return std::unexpected("Pas de transcription pour cet enregistrement : transcrivez-le d'abord.");
@@ -61,18 +61,13 @@ uint64_t chapter_count_for(const std::vector<TimedLine>& part_lines)
     return std::clamp<uint64_t>(span / chapter_step_ms, 3, 7);
 }
 
-fs::path summary_working_folder(const fs::path& video)
-{
-    fs::path folder = video.has_parent_path() ? video.parent_path() : fs::path(".");
-    return folder / (valid_utf8_lossy(video.stem().string()) + ".analyse");
-}
-
 std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& video,
                                                              const SummaryInput& input,
                                                              const AiEngineRun& run_engine,
                                                              const SummarySink& sink)
 {
-    const fs::path working_folder = summary_working_folder(video);
+    const VideoFiles files = video_files(video);
+    const fs::path& working_folder = files.working;
     std::error_code error;
     fs::create_directories(working_folder, error);
     if (error)
@@ -124,16 +119,14 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
         final_answer.summary = merged->summary;
     }
 
-    const std::string stem = valid_utf8_lossy(video.stem().string());
+    const std::string stem = valid_utf8_lossy(files.stem.string());
     auto written = write_file_safely(input.text_path, render_summary_markdown(stem, final_answer, input.lines));
     if (!written)
         return std::unexpected(path_error_text(input.text_path, written.error()));
 
-    fs::path guide_path = video;
-    guide_path.replace_extension("index.md");
-    if (auto guide = read_whole_file(guide_path); guide && is_valid_utf8(*guide)) {
+    if (auto guide = read_whole_file(files.guide); guide && is_valid_utf8(*guide)) {
         // The guide is a convenience: failing to update it fails nothing.
-        (void)write_file_safely(guide_path, update_index_summary(*guide, final_answer, input.lines));
+        (void)write_file_safely(files.guide, update_index_summary(*guide, final_answer, input.lines));
     }
     return SummaryOutcome {final_answer.title, input.text_path};
 }

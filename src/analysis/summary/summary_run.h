@@ -34,7 +34,7 @@ inline constexpr size_t SUMMARY_MIN_WORDS = 15;
 
 // The transcript to format, as read from the "txt" file.
 struct SummaryInput {
-    std::filesystem::path text_path; // the video's path with the extension "txt"
+    std::filesystem::path text_path; // the video's "<stem>.txt"
     std::vector<TimedLine> lines;    // every transcript line, in file order
     std::string working_text;        // the lines' texts, each followed by "\n"
 };
@@ -44,10 +44,6 @@ struct SummaryInput {
 
 // The number of chapters asked for a part: its span in 3-minute steps, 3 to 7.
 uint64_t chapter_count_for(const std::vector<TimedLine>& part_lines);
-
-// The working folder beside the video: its name without the extension,
-// followed by ".analyse".
-std::filesystem::path summary_working_folder(const std::filesystem::path& video);
 
 // Makes sure the engine is installed and gives the runner of the installed
 // engine, or the installer's sentence. On first use it sends the stage

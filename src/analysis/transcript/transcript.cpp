@@ -1,6 +1,6 @@
 #include "analysis/transcript/transcript.h"
 
-#include "session/listing.h"
+#include "session/video_files.h"
 #include "text/unicode_text.h"
 
 #include <nlohmann/json.hpp>
@@ -215,13 +215,12 @@ std::string render_transcript_txt(const Transcript& transcript)
 
 bool has_transcript(const fs::path& video)
 {
-    if (is_regular_file_quietly(transcript_sibling_paths(video)[0]))
+    const VideoFiles files = video_files(video);
+    if (is_regular_file_quietly(files.transcript_json))
         return true;
-    fs::path folder = video.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const fs::path name = video.filename();
-    if (name.empty())
+    if (files.stem.empty())
         return false;
-    return is_regular_file_quietly(folder / fs::path(name.stem().string() + ".transcription.json"));
+    fs::path other_name = files.stem;
+    other_name += ".transcription.json";
+    return is_regular_file_quietly(fs::path(files.transcript_json).replace_filename(other_name));
 }

@@ -8,6 +8,7 @@
 #include "app/widgets.h"
 #include "files/folders.h"
 #include "session/rfc3339.h"
+#include "session/video_files.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
@@ -77,8 +78,11 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
     const SessionRecord& record = entry.record;
 
     std::optional<fs::path> video;
-    if (record.file)
+    std::optional<VideoFiles> files;
+    if (record.file) {
         video = entry.folder / *record.file;
+        files = video_files(*video);
+    }
     const bool transcribed = video && has_transcript(*video);
     const auto title = video ? app.summary_titles.find(*video) : app.summary_titles.end();
     const bool has_title = title != app.summary_titles.end();
@@ -98,18 +102,17 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
     std::vector<RowButton> buttons;
     buttons.push_back({"Dossier", {RowAction::Kind::Reveal, video ? *video : entry.folder}});
     if (transcribed) {
-        const fs::path guide = entry.folder / (record.name + ".index.md");
+        // The guide is named after the video, which a renamed session file
+        // no longer matches.
         std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(guide, error)))
-            buttons.push_back({"Index", {RowAction::Kind::Open, guide}});
+        if (fs::is_regular_file(fs::symlink_status(files->guide, error)))
+            buttons.push_back({"Index", {RowAction::Kind::Open, files->guide}});
     } else if (video) {
         buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, *video}});
     }
     if (transcribed && video) {
         if (has_title) {
-            fs::path text = *video;
-            text.replace_extension("txt");
-            buttons.push_back({"Texte", {RowAction::Kind::Open, text}});
+            buttons.push_back({"Texte", {RowAction::Kind::Open, files->transcript_txt}});
         } else {
             buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, *video}});
         }

@@ -8,6 +8,7 @@
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"
+#include "session/video_files.h"
 #include "theme/palette.h"
 #include "tools/catalogue.h"
 
@@ -77,13 +78,6 @@ bool text_is_formatted(const fs::path& text)
     return first && first->starts_with("# ");
 }
 
-fs::path text_beside(const fs::path& video)
-{
-    fs::path text = video;
-    text.replace_extension("txt");
-    return text;
-}
-
 // What the disk says for the panel, read again only when what it depends on
 // changed: a job that ends writes the transcript, the text or the tools.
 const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
@@ -103,7 +97,7 @@ const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
         return *facts;
     facts.emplace();
     facts->transcript_exists = has_transcript(video);
-    facts->text_formatted = text_is_formatted(text_beside(video));
+    facts->text_formatted = text_is_formatted(video_files(video).transcript_txt);
     if (app.data_folder) {
         facts->tools_bytes_missing = transcription_tools_bytes_missing(*app.data_folder, key.small_model);
         facts->summary_bytes_missing = summary_engine_bytes_missing(*app.data_folder);
@@ -121,7 +115,7 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
 {
     Ui& ui = *app.ui;
     SummaryJob& job = app.summary_job;
-    const fs::path text = text_beside(video);
+    const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
     ImGui::Separator();
@@ -190,8 +184,8 @@ void panel_content(App& app, const fs::path& video)
         const AnalysisOutcome& result = *job.result;
         green_dot_row(ui, "Dossier d'analyse prêt : " + std::to_string(result.segment_count) + " phrases, " +
                               std::to_string(result.slide_count) + " captures.");
-        const fs::path transcript_text = result.files[3];
-        const fs::path guide = result.files[4];
+        const fs::path& transcript_text = result.files.transcript_txt;
+        const fs::path& guide = result.files.guide;
         if (!transcript_text.empty()) {
             if (probed_button(ui, "Ouvrir le texte"))
                 app.services.open_with_default_program(transcript_text);

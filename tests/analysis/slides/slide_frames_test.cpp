@@ -67,7 +67,7 @@ TEST(CaptureLinks, StemAndFileName)
         {"/v/mon cours.captures/", 40},
         {"/v/mon cours.captures/0003_00h00m10s.png", 10'021},
     };
-    EXPECT_EQ(capture_links(captures, "mon cours"),
+    EXPECT_EQ(capture_links(captures, "/v/mon cours.captures"),
               (std::vector<SlideLink>{{21, "mon cours.captures/0001_00h00m00s.png"},
                                       {10'021, "mon cours.captures/0003_00h00m10s.png"}}));
 }

@@ -119,7 +119,7 @@ TEST(EngineRun, AnEngineThatCannotStartLeavesThePromptFile)
     EngineScene scene;
     auto answer = run_ai_engine(scene.folder.path() / "absent", scene.model, scene.work, PROMPT, scene.cancel);
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().rfind("Le moteur d'IA ne démarre pas : ", 0), 0u) << answer.error();
+    EXPECT_EQ(answer.error(), "Le moteur d'IA ne démarre pas : No such file or directory (os error 2)");
     EXPECT_EQ(read_file_text(scene.prompt_file), PROMPT);
 }
 

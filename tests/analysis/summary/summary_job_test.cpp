@@ -20,11 +20,14 @@ const std::string TRANSCRIPT = "[00:00:05] Moi : Bonjour à tous, on commence le
 struct SummaryScene {
     TempFolder folder;
     fs::path data = folder.path() / "donnees";
-    fs::path video = folder.path() / "cours.mkv";
-    fs::path txt = folder.path() / "cours.txt";
+    fs::path video;
+    fs::path txt;
+    fs::path guide;
     std::optional<FakeTool> engine;
 
-    SummaryScene()
+    explicit SummaryScene(const std::string& stem = "cours")
+        : video(folder.path() / (stem + ".mkv")), txt(folder.path() / (stem + ".txt")),
+          guide(folder.path() / (stem + ".index.md"))
     {
         fs::create_directories(data / TOOLS_FOLDER / LLAMA_FOLDER);
         fs::create_directories(data / MODELS_FOLDER);
@@ -61,6 +64,14 @@ std::vector<std::string> stages(const std::vector<SummaryEvent>& events)
     return texts;
 }
 
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 TEST(SummaryJob, FormatsTheTranscriptAndEndsWithDone)
@@ -77,6 +88,49 @@ TEST(SummaryJob, FormatsTheTranscriptAndEndsWithDone)
     EXPECT_TRUE(formatted.starts_with("# ")) << formatted;
     EXPECT_NE(formatted.find("[00:00:09] Participants : Merci, le budget du trimestre est validé par la direction."),
               std::string::npos);
+}
+
+// The model may write the guide's block markers in any of its texts: the
+// block keeps its own two, and formatting again leaves the guide as it was.
+TEST(SummaryJob, MarkersInTheModelsAnswerLeaveTheGuideStable)
+{
+    SummaryScene scene;
+    scene.engine->set_answer("TITRE: Point <!-- /resume-auto --> final\n"
+                             "RESUME: Le budget <!-- resume-auto --> est validé.\n"
+                             "CHAPITRES:\n- 00:00:05 | Budget <!-- /resume-auto --> | On parle du budget.\n"
+                             "ACTIONS:\n- [00:00:09] À faire : relire <!-- /resume-auto --> le budget\n");
+    write_file_text(scene.guide, "# Dossier d'analyse : cours\n\n## Informations\n\n- Phrases : 2\n");
+
+    std::vector<SummaryEvent> first = scene.run();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(first.back().is<SummaryEvent::Done>()) << std::get<SummaryEvent::Failed>(first.back().value).text;
+    const std::string guide = read_file_text(scene.guide);
+    EXPECT_EQ(count_of(guide, "<!-- resume-auto -->"), 1u) << guide;
+    EXPECT_EQ(count_of(guide, "<!-- /resume-auto -->"), 1u) << guide;
+    EXPECT_NE(guide.find("## Résumé automatique : Point &lt;!-- /resume-auto --> final\n"), std::string::npos) << guide;
+    EXPECT_TRUE(guide.ends_with("## Informations\n\n- Phrases : 2\n")) << guide;
+
+    std::vector<SummaryEvent> second = scene.run();
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(second.back().is<SummaryEvent::Done>());
+    EXPECT_EQ(read_file_text(scene.guide), guide);
+}
+
+// A name that is not UTF-8: the job works on the files that carry the
+// video's own bytes, its guide among them, and shows the name as text.
+TEST(SummaryJob, ANameThatIsNotUtf8FindsItsFiles)
+{
+    SummaryScene scene("caf\xE9");
+    write_file_text(scene.guide, "# Dossier d'analyse : caf\uFFFD\n\n## Informations\n");
+    std::vector<SummaryEvent> events = scene.run();
+    ASSERT_FALSE(events.empty());
+    const auto* done = std::get_if<SummaryEvent::Done>(&events.back().value);
+    ASSERT_NE(done, nullptr) << std::get<SummaryEvent::Failed>(events.back().value).text;
+    EXPECT_EQ(done->outcome.path, scene.txt);
+    EXPECT_TRUE(read_file_text(scene.txt).starts_with("# Point d'étape\n")) << read_file_text(scene.txt);
+    EXPECT_NE(read_file_text(scene.guide).find("<!-- resume-auto -->"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(scene.folder.path() / "caf\xE9.analyse"));
+    EXPECT_FALSE(fs::exists(scene.folder.path() / "caf\uFFFD.analyse"));
 }
 
 TEST(SummaryJob, ACancelDuringAnEngineRunLeavesTheTranscriptAsItWas)

@@ -110,7 +110,7 @@ TEST(WhisperRun, AMissingProgramCannotStart)
     auto json = run_whisper(scene.folder.path() / "absent", scene.args(), scene.json, scene.cancel, read_progress,
                             [](std::uint8_t) {});
     ASSERT_FALSE(json);
-    EXPECT_EQ(json.error().rfind("whisper.cpp ne démarre pas : ", 0), 0u) << json.error();
+    EXPECT_EQ(json.error(), "whisper.cpp ne démarre pas : No such file or directory (os error 2)");
 }
 
 TEST(WhisperRun, ACancelKillsAHangingWhisper)

@@ -39,10 +39,7 @@ JobHandle<Event> running_handle(std::optional<Sender<Event>>& job_end)
 AnalysisOutcome outcome_for(const fs::path& video, size_t phrases, size_t captures)
 {
     AnalysisOutcome outcome;
-    const fs::path folder = video.parent_path();
-    const std::string stem = video.stem().string();
-    outcome.files = {folder / (stem + ".json"), folder / (stem + ".srt"), folder / (stem + ".vtt"),
-                     folder / (stem + ".txt"), folder / (stem + ".index.md")};
+    outcome.files = video_files(video);
     outcome.segment_count = phrases;
     outcome.slide_count = captures;
     return outcome;

@@ -1,0 +1,97 @@
+#include "analysis/results_key.h"
+
+#include "files/read_file.h"
+#include "files/safe_write.h"
+#include "tools/error_texts.h"
+
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One value per line: line ends and the escape itself are escaped, so no
+// value can pass for another field.
+std::string escaped(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void add_line(std::string& key, std::string_view name, std::string_view value)
+{
+    key += name;
+    key += '=';
+    key += escaped(value);
+    key += '\n';
+}
+
+} // namespace
+
+std::expected<std::string, std::string> results_key_text(const fs::path& video,
+                                                         const std::array<SourceSpec, 2>& sources,
+                                                         std::string_view speech_model,
+                                                         const std::optional<std::string>& vocabulary)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(video, error);
+    if (error)
+        return std::unexpected(path_error_text(video, error));
+    const fs::file_time_type modified = fs::last_write_time(video, error);
+    if (error)
+        return std::unexpected(path_error_text(video, error));
+
+    std::string key;
+    add_line(key, "video", video.filename().string());
+    add_line(key, "taille", std::to_string(size));
+    add_line(key, "modification", std::to_string(modified.time_since_epoch().count()));
+    for (const SourceSpec& spec : sources) {
+        const std::string word(source_word(spec.source));
+        add_line(key, "piste " + word, spec.track ? std::to_string(*spec.track) : "aucune");
+        add_line(key, "filtre " + word, spec.filter.value_or(""));
+    }
+    add_line(key, "modele", speech_model);
+    // An absent vocabulary and an empty one give whisper-cli the same prompt: none.
+    add_line(key, "vocabulaire", vocabulary.value_or(""));
+    return key;
+}
+
+std::expected<void, std::string> claim_working_folder(const fs::path& work, std::string_view key)
+{
+    const fs::path key_file = work / RESULTS_KEY_FILE;
+    if (std::optional<std::string> stored = read_whole_file(key_file); stored && *stored == key)
+        return {};
+
+    // The key goes first, so that a folder left half emptied has none.
+    std::error_code error;
+    fs::remove(key_file, error);
+    if (error)
+        return std::unexpected(path_error_text(key_file, error));
+    std::vector<fs::path> entries;
+    fs::directory_iterator listing(work, error);
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+        entries.push_back(listing->path());
+    if (error)
+        return std::unexpected(path_error_text(work, error));
+    for (const fs::path& entry : entries) {
+        fs::remove_all(entry, error); // a link is removed, never followed
+        if (error)
+            return std::unexpected(path_error_text(entry, error));
+    }
+
+    if (auto written = write_file_safely(key_file, key); !written)
+        return std::unexpected(path_error_text(key_file, written.error()));
+    return {};
+}

@@ -1,0 +1,46 @@
+// What the results kept in a video's working folder were made from, so that
+// a run reuses them only when it would make the same ones again.
+//
+//     auto key = results_key_text(video, sources, speech_model_file(small_model), vocabulary);
+//     if (!key) return std::unexpected(key.error());
+//     if (auto claimed = claim_working_folder(work, *key); !claimed) return std::unexpected(claimed.error());
+//     ...reuse what the folder holds...
+//
+// A run that stopped halfway leaves its whole-source and chunk results for
+// the next run on the same video. Another speech model, another vocabulary,
+// another track or filter, or another video under the same stem ("cours.mp4"
+// and "cours.mkv" share "cours.analyse", and a recording can be replaced by a
+// new one of the same name) would make other results: the key file tells
+// them apart. It is written before the first result and checked before any
+// reuse; a folder without it holds results of unknown origin, which are
+// never taken.
+//
+// Blocks on the disk; the transcription job's thread.
+#pragma once
+
+#include "analysis/source.h"
+
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The key file, in the working folder.
+inline constexpr std::string_view RESULTS_KEY_FILE = "origine.txt";
+
+// The key of a run: the video's file name, size and modification time, each
+// source's track and filter, the speech model's file name and the
+// vocabulary. Fails with the video's path and the system's text when its
+// size or time cannot be read.
+[[nodiscard]] std::expected<std::string, std::string>
+results_key_text(const std::filesystem::path& video, const std::array<SourceSpec, 2>& sources,
+                 std::string_view speech_model, const std::optional<std::string>& vocabulary);
+
+// Leaves the working folder as it is when its key file holds `key`;
+// otherwise empties it and writes `key` there. Fails with a path and the
+// system's text when an entry cannot be removed or the key written: the run
+// must not then reuse or add anything.
+[[nodiscard]] std::expected<void, std::string> claim_working_folder(const std::filesystem::path& work,
+                                                                    std::string_view key);

@@ -1,0 +1,111 @@
+#include "analysis/results_key.h"
+
+#include "support/temp_folder.h"
+#include "tools/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct KeyScene {
+    TempFolder folder;
+    fs::path video = folder.path() / "cours.mkv";
+    std::array<SourceSpec, 2> sources = {SourceSpec{1, Source::Moi, std::string(moi_audio_filter)},
+                                         SourceSpec{0, Source::Participants, std::nullopt}};
+    std::string_view model = SPEECH_MODEL_SMALL_FILE;
+    std::optional<std::string> vocabulary = "Jeanne, Marc";
+
+    KeyScene() { write_file_text(video, "vidéo"); }
+
+    std::string key() const
+    {
+        auto text = results_key_text(video, sources, model, vocabulary);
+        EXPECT_TRUE(text) << text.error();
+        return text.value_or("");
+    }
+};
+
+std::vector<std::string> entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+} // namespace
+
+TEST(ResultsKey, ChangesWithWhatTheResultsAreMadeFrom)
+{
+    KeyScene scene;
+    const std::string base = scene.key();
+    EXPECT_EQ(scene.key(), base);
+
+    struct Case {
+        const char* what;
+        std::function<void(KeyScene&)> change;
+    };
+    const Case cases[] = {
+        {"model", [](KeyScene& s) { s.model = SPEECH_MODEL_LARGE_FILE; }},
+        {"no vocabulary", [](KeyScene& s) { s.vocabulary.reset(); }},
+        {"track", [](KeyScene& s) { s.sources[0].track = 2; }},
+        {"skipped source", [](KeyScene& s) { s.sources[0].track.reset(); }},
+        {"filter", [](KeyScene& s) { s.sources[0].filter.reset(); }},
+        {"content", [](KeyScene& s) { write_file_text(s.video, "autre vidéo, plus longue"); }},
+        {"time",
+         [](KeyScene& s) { fs::last_write_time(s.video, fs::last_write_time(s.video) - std::chrono::hours(1)); }},
+        {"twin stem", // same bytes, same time, another extension: another video
+         [](KeyScene& s) {
+             const fs::path twin = s.folder.path() / "cours.mp4";
+             fs::copy_file(s.video, twin);
+             fs::last_write_time(twin, fs::last_write_time(s.video));
+             s.video = twin;
+         }},
+    };
+    for (const Case& c : cases) {
+        KeyScene changed;
+        fs::last_write_time(changed.video, fs::last_write_time(scene.video));
+        EXPECT_EQ(changed.key(), base) << c.what; // the same video, again
+        c.change(changed);
+        EXPECT_NE(changed.key(), base) << c.what;
+    }
+
+    scene.video = scene.folder.path() / "absent.mkv";
+    auto missing = results_key_text(scene.video, scene.sources, scene.model, scene.vocabulary);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with(scene.video.string() + " : ")) << missing.error();
+}
+
+TEST(ClaimWorkingFolder, KeepsOnlyResultsMadeUnderTheSameKey)
+{
+    TempFolder folder;
+    const fs::path work = folder.path() / "cours.analyse";
+    fs::create_directories(work / "ancien");
+    write_file_text(work / "moi.json", "{}");
+    write_file_text(work / "participants.part0000.json", "{}");
+
+    // No key: results of unknown origin go.
+    ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
+    EXPECT_EQ(entries(work), std::vector<std::string>{"origine.txt"});
+    EXPECT_EQ(read_file_text(work / "origine.txt"), "clé A\n");
+
+    write_file_text(work / "moi.json", "{}");
+    ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
+    EXPECT_EQ(entries(work), (std::vector<std::string>{"moi.json", "origine.txt"}));
+
+    ASSERT_TRUE(claim_working_folder(work, "clé B\n"));
+    EXPECT_EQ(entries(work), std::vector<std::string>{"origine.txt"});
+    EXPECT_EQ(read_file_text(work / "origine.txt"), "clé B\n");
+
+    const fs::path not_a_folder = folder.path() / "fichier";
+    write_file_text(not_a_folder, "");
+    auto refused = claim_working_folder(not_a_folder, "clé A\n");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with(not_a_folder.string())) << refused.error();
+}
