@@ -1,7 +1,6 @@
-// The sections of the record page, which record_page puts together by the
-// recording's state: the setup column, the checks and the sound test
-// (record.cpp), the banners and the recording's own sections
-// (recording_bar.cpp).
+// The sections of the record page (record.cpp), which record_page puts
+// together by the recording's state: the setup column, the checks and the
+// sound test, the banners and the recording's own sections.
 //
 // Interface thread, inside a frame. Each draws into the current layout; the
 // frames around them (cards, banners) are the caller's.
