@@ -254,12 +254,12 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         return Failure("Vidéo introuvable : " + video.string());
 
     // 2. The tools, installed the first time.
-    std::optional<TranscriptionToolPaths> tools = transcription_tool_paths(params.data_folder, params.small_model);
+    std::optional<TranscriptionToolPaths> tools = transcription_tool_paths(params.data_folder, params.speech_model);
     if (!tools) {
         if (!run.stage(TOOLS_DOWNLOAD_STAGE))
             return window_gone_failure();
         auto installed = ensure_transcription_tools(
-            params.data_folder, params.small_model,
+            params.data_folder, params.speech_model,
             analysis_download_sink([&](AnalysisEvent event) { return run.send(std::move(event)); }));
         if (!installed)
             return Failure(installed.error());
@@ -305,7 +305,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         return window_gone_failure();
     Transcript transcript;
     transcript.name = stem;
-    transcript.model = std::string(speech_model_file(params.small_model));
+    transcript.model = std::string(speech_model_file(params.speech_model));
     transcript.duration_ms = probe->duration_ms;
     transcript.markers_ms = read_session_of_video(video, MarkerKind::Moment);
     transcript.arrivals_ms = read_session_of_video(video, MarkerKind::Guest);

@@ -61,7 +61,7 @@ struct AnalysisScene {
     std::vector<AnalysisEvent> run(const std::function<void(const AnalysisEvent&, const CancelFlag&)>& on_event = {})
     {
         JobHandle<AnalysisEvent> job =
-            start_analysis_job(AnalysisParams{data, video, "Morvela", true}, RepaintHandle{});
+            start_analysis_job(AnalysisParams{data, video, "Morvela", SpeechModel::Rapide}, RepaintHandle{});
         std::vector<AnalysisEvent> events;
         for (;;) {
             AnalysisEvent event;

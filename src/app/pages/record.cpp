@@ -24,12 +24,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 8> VISIO_LABELS = {
-    "Zoom",         "Teams (nouvelle version)", "Teams (version classique)", "Teams dans le navigateur",
-    "Google Meet",  "Webex",                    "Discord",                   "Autre",
-};
-constexpr std::array<const char*, 3> QUALITY_LABELS = {"Économique", "Standard", "Haute qualité"};
-
 constexpr float DOT_AREA_WIDTH = 16;
 constexpr float DOT_AREA_HEIGHT = 18;
 constexpr float DOT_RADIUS = 6;
@@ -77,41 +71,41 @@ void session_name_card(App& app, Ui& ui)
         wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
 }
 
-void visio_combo(uint8_t& visio_index, Ui& ui)
+void visio_combo(VisioKind& visio, Ui& ui)
 {
     row_label(ui, "Logiciel de visio");
     ImGui::SetNextItemWidth(240);
-    const size_t current = std::min<size_t>(visio_index, VISIO_LABELS.size() - 1);
-    const bool open = ImGui::BeginCombo("##visio", VISIO_LABELS[current]);
+    const bool open = ImGui::BeginCombo("##visio", std::string(choice_of(visio).label).c_str());
     ui.probe.note_last_item("Logiciel de visio");
     if (!open)
         return;
-    for (size_t i = 0; i < VISIO_LABELS.size(); ++i) {
-        if (ImGui::Selectable(VISIO_LABELS[i], i == visio_index))
-            visio_index = static_cast<uint8_t>(i);
-        ui.probe.note_last_item(VISIO_LABELS[i]);
-    }
-    ImGui::EndCombo();
-}
-
-void quality_combo(uint8_t& quality_index, Ui& ui)
-{
-    row_label(ui, "Qualité");
-    ImGui::SetNextItemWidth(300);
-    const bool open = ImGui::BeginCombo("##qualite", quality_choice_label(quality_index).c_str());
-    ui.probe.note_last_item("Qualité");
-    if (!open)
-        return;
-    for (uint8_t i = 0; i < QUALITY_LABELS.size(); ++i) {
-        const std::string label = quality_choice_label(i);
-        if (ImGui::Selectable(label.c_str(), i == quality_index))
-            quality_index = i;
+    for (const Choice<VisioKind>& choice : VISIO_CHOICES) {
+        const std::string label(choice.label);
+        if (ImGui::Selectable(label.c_str(), choice.value == visio))
+            visio = choice.value;
         ui.probe.note_last_item(label);
     }
     ImGui::EndCombo();
 }
 
-void duration_slider(uint8_t quality_index, float& planned_hours, Ui& ui)
+void quality_combo(Quality& quality, Ui& ui)
+{
+    row_label(ui, "Qualité");
+    ImGui::SetNextItemWidth(300);
+    const bool open = ImGui::BeginCombo("##qualite", quality_choice_label(quality).c_str());
+    ui.probe.note_last_item("Qualité");
+    if (!open)
+        return;
+    for (const Choice<Quality>& choice : QUALITY_CHOICES) {
+        const std::string label = quality_choice_label(choice.value);
+        if (ImGui::Selectable(label.c_str(), choice.value == quality))
+            quality = choice.value;
+        ui.probe.note_last_item(label);
+    }
+    ImGui::EndCombo();
+}
+
+void duration_slider(Quality quality, float& planned_hours, Ui& ui)
 {
     row_label(ui, "Durée prévue");
     ImGui::SetNextItemWidth(200);
@@ -120,16 +114,16 @@ void duration_slider(uint8_t quality_index, float& planned_hours, Ui& ui)
     ui.probe.note_last_item("Durée prévue");
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    text_at(ui, disk_estimate_label(quality_at(quality_index), planned_hours), 15, current_palette().muted);
+    text_at(ui, disk_estimate_label(quality, planned_hours), 15, current_palette().muted);
 }
 
 void meeting_settings_card(App& app, Ui& ui)
 {
     const Palette& p = current_palette();
-    visio_combo(app.visio_index, ui);
-    wrapped_text_at(ui, visio_note(app.visio_index), 15, p.muted);
-    quality_combo(app.quality_index, ui);
-    duration_slider(app.quality_index, app.planned_hours, ui);
+    visio_combo(app.config.visio, ui);
+    wrapped_text_at(ui, choice_of(app.config.visio).note, 15, p.muted);
+    quality_combo(app.config.quality, ui);
+    duration_slider(app.config.quality, app.planned_hours, ui);
 
     const char* transcribe_label = "Transcrire à la fin de l'enregistrement";
     if (ImGui::Checkbox(transcribe_label, &app.config.transcrire_apres_enregistrement))
@@ -160,7 +154,7 @@ void check_row(const CheckRow& row, App& app, Ui& ui)
     switch (row.fix) {
     case CheckFix::EconomicQuality:
         if (probed_button(ui, "Choisir la qualité économique")) {
-            app.quality_index = 0; // in memory; saved with the next settings save
+            app.config.quality = Quality::Economique; // in memory; saved with the next settings save
             app.refresh_checks(true);
         }
         break;
@@ -218,26 +212,9 @@ void sound_test_body(App& app, Ui& ui)
 
 } // namespace
 
-std::string quality_choice_label(uint8_t quality_index)
+std::string quality_choice_label(Quality quality)
 {
-    const Quality quality = quality_at(quality_index);
-    const auto per_hour = static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0));
-    return std::string(QUALITY_LABELS[static_cast<size_t>(quality)]) + " (environ " + format_size(per_hour) +
-           " par heure)";
-}
-
-std::string_view visio_note(uint8_t visio_index)
-{
-    switch (visio_index) {
-    case 0:
-        return "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.";
-    case 1:
-        return "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur sera "
-               "enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows.";
-    default:
-        return "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » "
-               "dans Windows. (Cette configuration n'a pas encore été essayée.)";
-    }
+    return std::string(choice_of(quality).label) + " (environ " + quality_size_per_hour(quality) + " par heure)";
 }
 
 void record_setup_column(bool enabled, App& app, Ui& ui)

@@ -27,9 +27,7 @@ void checks_section(bool all_ready, App& app, Ui& ui);
 void sound_test_section(App& app, Ui& ui);
 
 // "Standard (environ 1,97 Go par heure)".
-std::string quality_choice_label(uint8_t quality_index);
-// The note under the video-conference choice.
-std::string_view visio_note(uint8_t visio_index);
+std::string quality_choice_label(Quality quality);
 
 // ---- Banners and the recording's sections ----
 

@@ -285,16 +285,17 @@ void general_tab_card(App& app)
                                app.config.ask_consent);
     vertical_space(4);
     strong_text(ui, "Logiciel de visio par défaut");
-    if (probed_combo(ui, "visio-par-defaut", std::string(visio_label(app.visio_index)), 260)) {
-        for (uint8_t i = 0; i < 8; ++i) {
-            if (probed_selectable(ui, visio_label(i), app.visio_index == i) && app.visio_index != i) {
-                app.visio_index = i;
+    if (probed_combo(ui, "visio-par-defaut", std::string(choice_of(app.config.visio).label), 260)) {
+        for (const Choice<VisioKind>& choice : VISIO_CHOICES) {
+            const bool selected = app.config.visio == choice.value;
+            if (probed_selectable(ui, choice.label, selected) && !selected) {
+                app.config.visio = choice.value;
                 changed = true;
             }
         }
         ImGui::EndCombo();
     }
-    muted_text(ui, visio_sound_note(app.visio_index));
+    muted_text(ui, choice_of(app.config.visio).note);
     if (changed)
         app.save_settings();
 }

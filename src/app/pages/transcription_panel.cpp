@@ -175,8 +175,8 @@ void panel_content(App& app, const fs::path& video)
         if (job.error)
             red_text(ui, *job.error);
         if (app.data_folder) {
-            const bool small_model = app.transcription_model() == TranscriptionModel::Rapide;
-            if (const uint64_t missing = transcription_tools_bytes_missing(*app.data_folder, small_model); missing > 0)
+            const SpeechModel model = app.config.transcription_model;
+            if (const uint64_t missing = transcription_tools_bytes_missing(*app.data_folder, model); missing > 0)
                 muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" +
                                    format_size(missing) +
                                    "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
