@@ -61,6 +61,14 @@ void obs_setup_card(App& app, Ui& ui)
 
 } // namespace
 
+const PageEntry& page_entry(uint8_t page)
+{
+    for (const PageEntry& entry : PAGES)
+        if (static_cast<uint8_t>(entry.page) == page)
+            return entry;
+    return PAGES.front();
+}
+
 void show_page(App& app)
 {
     if (!app.ui)
@@ -75,22 +83,5 @@ void show_page(App& app)
         card(standard_card(), [&] { obs_setup_card(app, ui); });
         return;
     }
-    switch (static_cast<Page>(app.page)) {
-    case Page::Record:
-        record_page(app);
-        break;
-    case Page::Recordings:
-        recordings_page(app);
-        break;
-    case Page::Transcribe:
-        transcribe_page(app);
-        break;
-    case Page::Settings:
-        settings_page(app);
-        break;
-    case Page::Home:
-    default:
-        home_page(app);
-        break;
-    }
+    page_entry(app.page).draw(app);
 }
