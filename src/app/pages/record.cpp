@@ -3,13 +3,17 @@
 // and, while idle or finished, the new-recording section with its setup
 // column (session name, meeting software, quality, planned length,
 // transcription at the end), its readiness checks and its sound test. The
-// choices here live in the App and reach the settings file at the next
-// save; only the transcription checkbox saves at once.
+// choices here live in the App's settings and reach the settings file at the
+// next save; only the transcription checkbox saves at once. record_page puts
+// the sections together by the recording's state; each draws into the
+// current layout, and the frames around them (cards, banners) are its.
 #include "app/app_steps.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
-#include "app/pages/record_sections.h"
+#include "app/pages/record.h"
 #include "app/text_field.h"
+#include "app/ui.h"
+#include "app/widgets.h"
 #include "files/folders.h"
 #include "recorder/health.h"
 #include "recorder/readiness.h"
@@ -19,7 +23,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -217,6 +220,8 @@ std::string quality_choice_label(Quality quality)
     return std::string(choice_of(quality).label) + " (environ " + quality_size_per_hour(quality) + " par heure)";
 }
 
+namespace {
+
 void record_setup_column(bool enabled, App& app, Ui& ui)
 {
     ImGui::BeginDisabled(!enabled);
@@ -240,8 +245,6 @@ void sound_test_section(App& app, Ui& ui)
     if (collapsible(ui, "Essai du son (10 secondes)", "sound_test", false))
         sound_test_body(app, ui);
 }
-
-namespace {
 
 constexpr ImU32 rgb(uint32_t value)
 {
@@ -311,8 +314,6 @@ void recording_controls(App& app, Ui& ui)
     if (icon_tile_button(ui, Icon::CircleStop, "Arrêter", p.red))
         app.stop_pending = true;
 }
-
-} // namespace
 
 CardStyle amber_banner_style()
 {
@@ -405,6 +406,8 @@ void recording_finished_card(App& app, const std::filesystem::path& video, Ui& u
         app.services.reveal_in_explorer(video);
     ImGui::PopID();
 }
+
+} // namespace
 
 bool flash_visible(AppClock::time_point set_at, AppClock::time_point now)
 {

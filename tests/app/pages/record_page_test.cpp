@@ -1,4 +1,4 @@
-#include "app/pages/record_sections.h"
+#include "app/pages/record.h"
 
 #include "support/app_driver.h"
 
