@@ -50,10 +50,12 @@ inline constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
 // In the top bar's order, which is the order of Page.
 inline constexpr std::array<PageEntry, 5> PAGES{{
     {Page::Home, Icon::House, "Accueil", home_page, std::nullopt},
-    {Page::Record, Icon::Video, "Enregistrer", record_page, HomeTile{0, Icon::Video, "Nouvel enregistrement", TILE_RED}},
+    {Page::Record, Icon::Video, "Enregistrer", record_page,
+     HomeTile{0, Icon::Video, "Nouvel enregistrement", TILE_RED}},
     {Page::Recordings, Icon::ListVideo, "Enregistrements", recordings_page,
      HomeTile{2, Icon::Folder, "Enregistrements", TILE_BLUE}},
-    {Page::Transcribe, Icon::FileText, "Transcrire", transcribe_page, HomeTile{1, Icon::FileText, "Transcrire", TILE_BLUE}},
+    {Page::Transcribe, Icon::FileText, "Transcrire", transcribe_page,
+     HomeTile{1, Icon::FileText, "Transcrire", TILE_BLUE}},
     {Page::Settings, Icon::Settings, "Réglages", settings_page, HomeTile{3, Icon::Settings, "Réglages", TILE_BLUE}},
 }};
 
