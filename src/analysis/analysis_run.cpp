@@ -255,12 +255,12 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         return Failure("Vidéo introuvable : " + video.string());
 
     // 2. The tools, installed the first time.
-    std::optional<TranscriptionToolPaths> tools = transcription_tool_paths(params.data_folder, params.small_model);
+    std::optional<TranscriptionToolPaths> tools = transcription_tool_paths(params.data_folder, params.speech_model);
     if (!tools) {
         if (!run.stage(TOOLS_DOWNLOAD_STAGE))
             return window_gone_failure();
         auto installed = ensure_transcription_tools(
-            params.data_folder, params.small_model,
+            params.data_folder, params.speech_model,
             analysis_download_sink([&](AnalysisEvent event) { return run.send(std::move(event)); }));
         if (!installed)
             return Failure(installed.error());
@@ -291,7 +291,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     run.total = double(std::max<size_t>(planned, 1)) * duration_seconds;
 
     // What the folder's results must have been made from to be reused.
-    const std::string_view speech_model = speech_model_file(params.small_model);
+    const std::string_view speech_model = speech_model_file(params.speech_model);
     auto key = results_key_text(video, sources, speech_model, params.vocabulary);
     if (!key)
         return Failure(key.error());

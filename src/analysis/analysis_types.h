@@ -6,6 +6,7 @@
 // event, Done or Failed, after which nothing follows.
 #pragma once
 
+#include "session/kinds.h"
 #include "session/video_files.h"
 #include "tools/download.h"
 
@@ -20,7 +21,7 @@ struct AnalysisParams {
     std::filesystem::path data_folder;     // where the tools and models live
     std::filesystem::path video;           // the video or sound file to transcribe
     std::optional<std::string> vocabulary; // words to favour, already trimmed; absent when empty
-    bool small_model = false;              // true: "ggml-small-q5_1.bin", false: "ggml-large-v3-turbo-q5_0.bin"
+    SpeechModel speech_model = SpeechModel::Precis; // its file: speech_model_file (tools/catalogue.h)
 };
 
 struct AnalysisOutcome {

@@ -36,32 +36,6 @@ void recover_left_recording(App& app)
 
 } // namespace
 
-std::string_view quality_word_at(uint8_t index)
-{
-    return quality_word(quality_at(index));
-}
-
-uint8_t quality_index_of(std::string_view stored)
-{
-    return static_cast<uint8_t>(quality_from_word(stored));
-}
-
-Quality quality_at(uint8_t index)
-{
-    return quality_from_index(index).value_or(Quality::Standard);
-}
-
-VisioKind visio_at(uint8_t index)
-{
-    return visio_kind_from_index(index).value_or(VisioKind::Zoom);
-}
-
-uint8_t visio_index_of(std::string_view stored)
-{
-    std::optional<VisioKind> kind = visio_kind_from_word(stored);
-    return kind ? static_cast<uint8_t>(*kind) : 0;
-}
-
 float interface_zoom(float ui_scale)
 {
     if (!std::isfinite(ui_scale))
@@ -85,8 +59,6 @@ App::App(const CreationContext& context, AppServices given) : services(std::move
     screens = services.list_monitors();
     auto primary = std::find_if(screens.begin(), screens.end(), [](const Monitor& m) { return m.primary; });
     screen_index = primary == screens.end() ? 0 : static_cast<size_t>(primary - screens.begin());
-    quality_index = quality_index_of(config.quality);
-    visio_index = visio_index_of(config.visio);
     if (ui) {
         logo_texture = load_logo_texture(ui->upload);
         social_icons = load_social_textures(ui->upload);

@@ -55,11 +55,6 @@ enum class Page : uint8_t {
     Settings = 4,       // Réglages
 };
 
-enum class TranscriptionModel : uint8_t {
-    Precis, // the larger speech model
-    Rapide, // the smaller one
-};
-
 // Three levels in dB: meeting sound, microphone, application sound.
 using LevelTriple = std::array<std::optional<float>, 3>;
 
@@ -103,7 +98,7 @@ struct Questions {
 // changes, not in every frame.
 struct TranscriptionPanelKey {
     std::filesystem::path video;
-    bool small_model = false;
+    SpeechModel speech_model = SpeechModel::Precis;
     bool analysis_running = false;
     bool analysis_result = false;
     std::optional<std::string> analysis_error;
@@ -152,7 +147,6 @@ struct App {
     void apply_recordings_dir();
     void start_transcription(const std::filesystem::path& video);
     void start_summary(const std::filesystem::path& video);
-    TranscriptionModel transcription_model() const;
     bool transcription_tools_ready() const;
 
     void send_recorder_command(RecorderCommand command);
@@ -218,8 +212,6 @@ struct App {
     // Page choices and caches.
     uint8_t page = 0;         // a Page
     uint8_t settings_tab = 0;
-    uint8_t quality_index = 1; // 0 economique, 1 standard, 2 haute
-    uint8_t visio_index = 0;   // a VisioKind
     std::vector<Monitor> screens;
     size_t screen_index = 0;
     std::string session_name;
@@ -248,14 +240,6 @@ private:
     App(const CreationContext& context, AppServices services);
 };
 
-// The stored words of the quality and video-conference choices, by index,
-// through the enums' own tables (obs/profile.h, session/kinds.h).
-std::string_view quality_word_at(uint8_t index);
-uint8_t quality_index_of(std::string_view stored);   // "haute" 2, "economique" 0, anything else 1
-uint8_t visio_index_of(std::string_view stored);     // position among the eight words, 0 otherwise
-// The choices behind quality_index and visio_index (standard and Zoom past the lists).
-Quality quality_at(uint8_t index);
-VisioKind visio_at(uint8_t index);
 // Config.ui_scale clamped to 0.8 … 1.4.
 float interface_zoom(float ui_scale);
 // HH:MM:SS, hours unbounded.

@@ -24,11 +24,9 @@ namespace {
 
 constexpr std::chrono::seconds checks_interval{2};
 
-// Copies the two choices into the settings and writes them off the frame.
+// Writes the settings off the frame.
 void write_settings(App& app, bool shown)
 {
-    app.config.quality = std::string(quality_word_at(app.quality_index));
-    app.config.visio = std::string(visio_kind_word(visio_at(app.visio_index)));
     if (!app.data_folder)
         return;
     app.settings_save.request([config = app.config, folder = *app.data_folder, shown] {
@@ -50,7 +48,7 @@ CheckRow disk_row(const App& app, const std::optional<fs::path>& folder)
     constexpr double longest_seconds = 9e9;
     const double seconds = app.planned_hours > 0 ? std::min(app.planned_hours * 3600.0, longest_seconds) : 0.0;
     const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-    return disk_space_check(free_bytes, quality_at(app.quality_index), planned);
+    return disk_space_check(free_bytes, app.config.quality, planned);
 }
 
 CheckRow headset_row(bool uses_headset)
@@ -144,8 +142,8 @@ void App::start_recording(bool sound_test)
     request.mic_device = config.mic_device;
     request.output_device = config.output_device;
     request.sound_test = sound_test;
-    request.quality = quality_at(quality_index);
-    request.visio = visio_at(visio_index);
+    request.quality = config.quality;
+    request.visio = config.visio;
     send_recorder_command(RecorderCommand{RecorderCommand::Start{std::move(request)}});
 }
 
@@ -168,7 +166,7 @@ void App::refresh_checks(bool force)
             return FreeSpace{folder, measure(folder), at};
         });
     checks = {
-        meeting_sound_advice(visio_at(visio_index), services.visible_windows()),
+        meeting_sound_advice(config.visio, services.visible_windows()),
         disk_row(*this, folder),
         headset_row(uses_headset),
         notifications_row(),
@@ -224,7 +222,7 @@ void App::start_transcription(const fs::path& video)
     params.video = video;
     if (std::string_view words = trim_white_space(config.vocabulary); !words.empty())
         params.vocabulary = std::string(words);
-    params.small_model = transcription_model() == TranscriptionModel::Rapide;
+    params.speech_model = config.transcription_model;
     analysis_job.handle = start_analysis_job(std::move(params), repaint);
     analysis_job.stage = "Démarrage de la transcription…";
 }
@@ -240,14 +238,9 @@ void App::start_summary(const fs::path& video)
     summary_job.stage = "Démarrage du résumé…";
 }
 
-TranscriptionModel App::transcription_model() const
-{
-    return config.transcription_model == "rapide" ? TranscriptionModel::Rapide : TranscriptionModel::Precis;
-}
-
 bool App::transcription_tools_ready() const
 {
     if (!data_folder)
         return false;
-    return transcription_tool_paths(*data_folder, transcription_model() == TranscriptionModel::Rapide).has_value();
+    return transcription_tool_paths(*data_folder, config.transcription_model).has_value();
 }

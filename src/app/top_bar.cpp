@@ -3,6 +3,7 @@
 #include "app/app_steps.h"
 #include "app/updater/updater.h"
 
+#include "app/pages/pages.h"
 #include "app/textures.h"
 #include "app/ui.h"
 #include "app/widgets.h"
@@ -11,23 +12,8 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-struct TopTab {
-    Icon icon;
-    const char* label;
-    Page page;
-};
-
-constexpr std::array<TopTab, 5> TOP_TABS{{
-    {Icon::House, "Accueil", Page::Home},
-    {Icon::Video, "Enregistrer", Page::Record},
-    {Icon::ListVideo, "Enregistrements", Page::Recordings},
-    {Icon::FileText, "Transcrire", Page::Transcribe},
-    {Icon::Settings, "Réglages", Page::Settings},
-}};
 
 constexpr float LOGO_SIZE = 34;
 constexpr float NAME_SIZE = 18;
@@ -89,8 +75,8 @@ void top_bar(App& app)
     }
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TAB_SPACING, ImGui::GetStyle().ItemSpacing.y));
-    for (size_t n = 0; n < TOP_TABS.size(); ++n) {
-        const TopTab& tab = TOP_TABS[n];
+    for (size_t n = 0; n < PAGES.size(); ++n) {
+        const PageEntry& tab = PAGES[n];
         if (n > 0)
             ImGui::SameLine();
         centre_next(TAB_HEIGHT);

@@ -330,6 +330,11 @@ void device_combo_items(std::span<const AudioDevice> devices, std::optional<std:
     }
 }
 
+std::string quality_size_per_hour(Quality quality)
+{
+    return format_size(static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0)));
+}
+
 std::string disk_estimate_label(Quality quality, float planned_hours)
 {
     const double hours = std::max(static_cast<double>(planned_hours), 0.0);
@@ -350,12 +355,6 @@ std::string disk_estimate_label(Quality quality, float planned_hours)
     std::string hours_string = hours_text;
     std::replace(hours_string.begin(), hours_string.end(), '.', ',');
     return "≈ " + size + " pour " + hours_string + " h";
-}
-
-uint8_t parse_visio(std::string_view stored)
-{
-    std::optional<VisioKind> kind = visio_kind_from_word(stored);
-    return kind ? static_cast<uint8_t>(*kind) : 255;
 }
 
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
@@ -419,30 +418,4 @@ bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 siz
     const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, size);
     ui.probe.note_last_item(label);
     return clicked;
-}
-
-std::string_view visio_label(uint8_t index)
-{
-    static constexpr std::string_view labels[] = {
-        "Zoom",       "Teams (nouvelle version)", "Teams (version classique)", "Teams dans le navigateur",
-        "Google Meet", "Webex",                   "Discord",                   "Autre",
-    };
-    return labels[std::min<size_t>(index, std::size(labels) - 1)];
-}
-
-std::string_view visio_sound_note(uint8_t index)
-{
-    if (index == 0)
-        return "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.";
-    if (index == 1)
-        return "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur sera "
-               "enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows.";
-    return "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » dans "
-           "Windows. (Cette configuration n'a pas encore été essayée.)";
-}
-
-std::string_view quality_label(uint8_t index)
-{
-    static constexpr std::string_view labels[] = {"Économique", "Standard", "Haute qualité"};
-    return labels[std::min<size_t>(index, std::size(labels) - 1)];
 }

@@ -1,7 +1,7 @@
 // The program's own widgets, drawn in the theme of theme/ and recurring on
 // several pages: card frames, rows, spacing, a spinner, headings, the large
 // action button, icon tiles, page tabs, the sound-level meter, and the small
-// texts of the audio-device choices and the disk estimate.
+// texts of the audio-device choices and the disk estimates.
 //
 //   card(standard_card(), [&] { section_heading(ui, "Réglages"); ... });
 //   if (action_button(ui, "Démarrer l'enregistrement", current_palette().red, ready)) ...
@@ -102,9 +102,9 @@ void device_combo_items(std::span<const AudioDevice> devices, std::optional<std:
 // "≈ 1,97 Go pour 1 h": what a recording of that quality and length needs.
 std::string disk_estimate_label(Quality quality, float planned_hours);
 
-// The video-conference index of a stored word (exact, case-sensitive), or
-// 255 for any other text.
-uint8_t parse_visio(std::string_view stored);
+// "1,97 Go": what an hour of recording at that quality takes, as the quality
+// choices show it after their label.
+std::string quality_size_per_hour(Quality quality);
 
 // The colour with its opacity multiplied by `factor`: a premultiplied colour
 // scaled in all four channels, as ImGui's straight-alpha colours write it.
@@ -136,11 +136,3 @@ void label_text(Ui& ui, std::string_view text, ImU32 colour, float size = 15);
 
 // A selectable line under its label.
 bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 size = ImVec2(0, 0));
-
-// The names of the video-conference choices by index ("Zoom", "Teams
-// (nouvelle version)"...), and the note on how its sound is recorded.
-std::string_view visio_label(uint8_t index);
-std::string_view visio_sound_note(uint8_t index);
-
-// "Économique", "Standard", "Haute qualité" by quality index.
-std::string_view quality_label(uint8_t index);

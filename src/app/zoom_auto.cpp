@@ -84,8 +84,7 @@ void meeting_window_appeared(App& app, AppClock::time_point now)
     app.zoom_window_seen = true;
     if (!recording_over(app))
         return;
-    app.visio_index = static_cast<uint8_t>(VisioKind::Zoom);
-    app.config.visio = std::string(visio_kind_word(VisioKind::Zoom));
+    app.config.visio = VisioKind::Zoom;
     app.refresh_checks(true); // asks for a measure of the folder now
     app.auto_start_asked_at = now;
     continue_automatic_start(app, now);

@@ -31,34 +31,6 @@ std::string obs_folder_text(const std::filesystem::path& folder)
     return std::string(text.begin(), text.end());
 }
 
-std::string_view quality_word(Quality quality)
-{
-    switch (quality) {
-    case Quality::Economique:
-        return "economique";
-    case Quality::Standard:
-        return "standard";
-    case Quality::Haute:
-        break;
-    }
-    return "haute";
-}
-
-Quality quality_from_word(std::string_view word)
-{
-    for (Quality quality : {Quality::Economique, Quality::Haute})
-        if (word == quality_word(quality))
-            return quality;
-    return Quality::Standard;
-}
-
-std::optional<Quality> quality_from_index(size_t index)
-{
-    if (index > static_cast<size_t>(Quality::Haute))
-        return std::nullopt;
-    return static_cast<Quality>(index);
-}
-
 std::string profile_name(Quality quality)
 {
     return "Vardelis-" + std::string(quality_word(quality));

@@ -10,30 +10,13 @@
 #pragma once
 
 #include "obs/encoder.h"
+#include "session/kinds.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Recording quality, carried as its index; stored as its word.
-enum class Quality : uint8_t {
-    Economique = 0, // 1280 x 720, 15 fps, 1500 kbit/s
-    Standard = 1,   // 1920 x 1080, 30 fps, 4000 kbit/s
-    Haute = 2,      // 1920 x 1080, 30 fps, 8000 kbit/s
-};
-
-// "economique", "standard" or "haute".
-std::string_view quality_word(Quality quality);
-
-// The quality of a stored word (settings, session files): "economique",
-// "haute", and standard for any other text (capitals included).
-Quality quality_from_word(std::string_view word);
-
-// The quality at an index of the list above, or nothing past its end.
-std::optional<Quality> quality_from_index(size_t index);
 
 // One profile to write.
 struct ProfileSpec {

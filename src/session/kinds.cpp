@@ -1,42 +1,68 @@
 #include "session/kinds.h"
 
-#include <array>
-#include <utility>
-
 namespace {
 
-constexpr std::array<std::pair<VisioKind, std::string_view>, 8> visio_words{{
-    {VisioKind::Zoom, "zoom"},
-    {VisioKind::TeamsNouveau, "teams-nouveau"},
-    {VisioKind::TeamsClassique, "teams-classique"},
-    {VisioKind::TeamsNavigateur, "teams-navigateur"},
-    {VisioKind::GoogleMeet, "google-meet"},
-    {VisioKind::Webex, "webex"},
-    {VisioKind::Discord, "discord"},
-    {VisioKind::Autre, "autre"},
-}};
+template <class Value, size_t N>
+const Choice<Value>& row_of(const std::array<Choice<Value>, N>& table, Value value)
+{
+    for (const Choice<Value>& row : table)
+        if (row.value == value)
+            return row;
+    return table.front(); // every value has its row
+}
+
+template <class Value, size_t N>
+std::optional<Value> value_of(const std::array<Choice<Value>, N>& table, std::string_view word)
+{
+    for (const Choice<Value>& row : table)
+        if (row.word == word)
+            return row.value;
+    return std::nullopt;
+}
 
 } // namespace
 
+const Choice<VisioKind>& choice_of(VisioKind kind)
+{
+    return row_of(VISIO_CHOICES, kind);
+}
+
+const Choice<Quality>& choice_of(Quality quality)
+{
+    return row_of(QUALITY_CHOICES, quality);
+}
+
+const Choice<SpeechModel>& choice_of(SpeechModel model)
+{
+    return row_of(SPEECH_MODEL_CHOICES, model);
+}
+
 std::string_view visio_kind_word(VisioKind kind)
 {
-    for (const auto& [k, word] : visio_words)
-        if (k == kind)
-            return word;
-    return {};
+    return choice_of(kind).word;
+}
+
+std::string_view quality_word(Quality quality)
+{
+    return choice_of(quality).word;
+}
+
+std::string_view speech_model_word(SpeechModel model)
+{
+    return choice_of(model).word;
 }
 
 std::optional<VisioKind> visio_kind_from_word(std::string_view word)
 {
-    for (const auto& [kind, w] : visio_words)
-        if (w == word)
-            return kind;
-    return std::nullopt;
+    return value_of(VISIO_CHOICES, word);
 }
 
-std::optional<VisioKind> visio_kind_from_index(size_t index)
+Quality quality_from_word(std::string_view word)
 {
-    if (index >= visio_words.size())
-        return std::nullopt;
-    return visio_words[index].first;
+    return value_of(QUALITY_CHOICES, word).value_or(Quality::Standard);
+}
+
+SpeechModel speech_model_from_word(std::string_view word)
+{
+    return value_of(SPEECH_MODEL_CHOICES, word).value_or(SpeechModel::Precis);
 }

@@ -1,28 +1,95 @@
-// The video-conference software a session is recorded from. The window's
-// choice is its index (0 to 7, in this order); the settings and session files
-// store its word.
+// The choices a session is recorded with: the meeting software, the
+// recording quality and the speech model that transcribes it. Each has one
+// table whose rows give, in the order the window offers them, the value, its
+// stored word (settings and session files), its French label and the note
+// shown beside it; every list, combo and stored word goes through that table.
+//
+//     for (const Choice<Quality>& row : QUALITY_CHOICES) offer(row.label);
+//     Quality quality = quality_from_word(config_word);   // "standard" for an unknown word
+//     std::string_view word = choice_of(quality).word;    // "haute"
+//
+// Adding a choice is a value and a row; the window's one control for that
+// choice then offers it.
 #pragma once
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 enum class VisioKind : uint8_t {
-    Zoom = 0,            // "zoom"
-    TeamsNouveau = 1,    // "teams-nouveau"
-    TeamsClassique = 2,  // "teams-classique"
-    TeamsNavigateur = 3, // "teams-navigateur"
-    GoogleMeet = 4,      // "google-meet"
-    Webex = 5,           // "webex"
-    Discord = 6,         // "discord"
-    Autre = 7,           // "autre"
+    Zoom = 0,
+    TeamsNouveau = 1,
+    TeamsClassique = 2,
+    TeamsNavigateur = 3,
+    GoogleMeet = 4,
+    Webex = 5,
+    Discord = 6,
+    Autre = 7,
 };
 
+enum class Quality : uint8_t {
+    Economique = 0, // 1280 x 720, 15 fps, 1500 kbit/s
+    Standard = 1,   // 1920 x 1080, 30 fps, 4000 kbit/s
+    Haute = 2,      // 1920 x 1080, 30 fps, 8000 kbit/s
+};
+
+// The whisper model that transcribes: see tools/catalogue.h for its files.
+enum class SpeechModel : uint8_t {
+    Precis, // the larger model
+    Rapide, // the smaller one
+};
+
+template <class Value>
+struct Choice {
+    Value value;
+    std::string_view word;  // stored; exact and lower case
+    std::string_view label; // what the window shows
+    std::string_view note;  // shown beside the choice; empty when there is none
+};
+
+inline constexpr std::string_view UNTRIED_SOUND_NOTE =
+    "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » dans "
+    "Windows. (Cette configuration n'a pas encore été essayée.)";
+
+inline constexpr std::array<Choice<VisioKind>, 8> VISIO_CHOICES{{
+    {VisioKind::Zoom, "zoom", "Zoom",
+     "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur."},
+    {VisioKind::TeamsNouveau, "teams-nouveau", "Teams (nouvelle version)",
+     "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur sera "
+     "enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows."},
+    {VisioKind::TeamsClassique, "teams-classique", "Teams (version classique)", UNTRIED_SOUND_NOTE},
+    {VisioKind::TeamsNavigateur, "teams-navigateur", "Teams dans le navigateur", UNTRIED_SOUND_NOTE},
+    {VisioKind::GoogleMeet, "google-meet", "Google Meet", UNTRIED_SOUND_NOTE},
+    {VisioKind::Webex, "webex", "Webex", UNTRIED_SOUND_NOTE},
+    {VisioKind::Discord, "discord", "Discord", UNTRIED_SOUND_NOTE},
+    {VisioKind::Autre, "autre", "Autre", UNTRIED_SOUND_NOTE},
+}};
+
+// The size per hour follows each label on screen (recorder/readiness.h).
+inline constexpr std::array<Choice<Quality>, 3> QUALITY_CHOICES{{
+    {Quality::Economique, "economique", "Économique", ""},
+    {Quality::Standard, "standard", "Standard", ""},
+    {Quality::Haute, "haute", "Haute qualité", ""},
+}};
+
+inline constexpr std::array<Choice<SpeechModel>, 2> SPEECH_MODEL_CHOICES{{
+    {SpeechModel::Rapide, "rapide", "Légère", "plus rapide, quelques erreurs"},
+    {SpeechModel::Precis, "precis", "Précise", "meilleure qualité, plus lente"},
+}};
+
+// A value's row.
+const Choice<VisioKind>& choice_of(VisioKind kind);
+const Choice<Quality>& choice_of(Quality quality);
+const Choice<SpeechModel>& choice_of(SpeechModel model);
+
 std::string_view visio_kind_word(VisioKind kind);
+std::string_view quality_word(Quality quality);
+std::string_view speech_model_word(SpeechModel model);
 
 // The kind of a stored word (exact, lower case), or nothing.
 std::optional<VisioKind> visio_kind_from_word(std::string_view word);
-
-// The kind at an index of the list above, or nothing past its end.
-std::optional<VisioKind> visio_kind_from_index(size_t index);
+// Stored words read leniently: any other text (capitals included) gives
+// the default, standard quality and the precise model.
+Quality quality_from_word(std::string_view word);
+SpeechModel speech_model_from_word(std::string_view word);

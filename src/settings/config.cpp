@@ -19,8 +19,10 @@ using nlohmann::json;
 
 namespace {
 
-using FieldMember = std::variant<std::string Config::*, std::optional<std::string> Config::*,
-                                 std::optional<fs::path> Config::*, bool Config::*, uint64_t Config::*, float Config::*>;
+using FieldMember =
+    std::variant<std::string Config::*, std::optional<std::string> Config::*, std::optional<fs::path> Config::*,
+                 bool Config::*, uint64_t Config::*, float Config::*, Quality Config::*, VisioKind Config::*,
+                 SpeechModel Config::*>;
 
 struct Field {
     std::string_view key;
@@ -56,6 +58,18 @@ const std::array<Field, 22> FIELDS = {{
 
 template <class Member, class Value>
 constexpr bool is_member_of = std::is_same_v<Member, Value Config::*>;
+
+template <class Member>
+constexpr bool is_choice = is_member_of<Member, Quality> || is_member_of<Member, VisioKind> ||
+                           is_member_of<Member, SpeechModel>;
+
+// A choice's stored word; an unknown one gives the choice's default.
+void read_choice(Quality& quality, std::string_view word) { quality = quality_from_word(word); }
+void read_choice(VisioKind& kind, std::string_view word)
+{
+    kind = visio_kind_from_word(word).value_or(default_config().visio);
+}
+void read_choice(SpeechModel& model, std::string_view word) { model = speech_model_from_word(word); }
 
 fs::path path_from_utf8(const std::string& text)
 {
@@ -144,6 +158,9 @@ public:
             using M = decltype(member);
             if constexpr (is_member_of<M, std::string> || is_member_of<M, std::optional<std::string>>) {
                 config.*member = std::move(value);
+                return true;
+            } else if constexpr (is_choice<M>) {
+                read_choice(config.*member, value);
                 return true;
             } else if constexpr (is_member_of<M, std::optional<fs::path>>) {
                 // An empty string is an empty path, not an absent one.
@@ -273,6 +290,12 @@ std::optional<std::string> member_value(const std::optional<fs::path>& path)
 std::optional<std::string> member_value(bool value) { return value ? "true" : "false"; }
 std::optional<std::string> member_value(uint64_t value) { return std::to_string(value); }
 std::optional<std::string> member_value(float value) { return float_value(value); }
+std::optional<std::string> member_value(Quality quality) { return text_value(std::string(quality_word(quality))); }
+std::optional<std::string> member_value(VisioKind kind) { return text_value(std::string(visio_kind_word(kind))); }
+std::optional<std::string> member_value(SpeechModel model)
+{
+    return text_value(std::string(speech_model_word(model)));
+}
 
 // The file's bytes; the caller has made ui_scale finite.
 std::expected<std::string, std::string> serialize_config(const Config& config)

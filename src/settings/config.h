@@ -10,12 +10,15 @@
 // (bad JSON, a byte-order mark, a known key twice, a value of the wrong type,
 // text after the object) gives every default, never a partial record; keys
 // missing from the file take their defaults and unknown keys are skipped
-// (and disappear at the next save). No value is validated: an unknown
-// quality word or an out-of-range ui_scale is kept as it is, and the users of
-// each field decide what it means.
+// (and disappear at the next save). The three choices read a word they do
+// not know (capitals included) as their default, as session/kinds.h reads
+// it; no other value is validated: an out-of-range ui_scale is kept as it
+// is, and the users of each field decide what it means.
 //
 // Both calls run on the caller's thread; the file has one writer at a time.
 #pragma once
+
+#include "session/kinds.h"
 
 #include <cstdint>
 #include <expected>
@@ -27,8 +30,8 @@
 // Fields in the file's key order. Absent optionals are written as null.
 struct Config {
     std::optional<std::filesystem::path> recordings_dir; // absent: the default recordings folder
-    std::string quality = "standard";                    // "economique", "standard" or "haute"
-    std::string visio = "zoom";                          // a VisioKind word
+    Quality quality = Quality::Standard;                 // stored as its word
+    VisioKind visio = VisioKind::Zoom;                   // stored as its word
     std::string marker_hotkey = "Ctrl+Alt+Shift+F9";     // notes an important moment
     std::string guest_hotkey = "Ctrl+Alt+Shift+F10";     // notes a new speaker
     bool auto_update_obs = true;
@@ -37,7 +40,7 @@ struct Config {
     std::optional<std::filesystem::path> custom_obs; // an OBS executable chosen by the user
     bool first_run_done = false;                     // written back unchanged
     bool transcrire_apres_enregistrement = false;
-    std::string transcription_model = "precis"; // "precis" or "rapide"
+    SpeechModel transcription_model = SpeechModel::Precis; // stored as its word
     std::string vocabulary;                     // prompt words for the speech engine
     bool transcription_asked = false;
     float ui_scale = 1.0f;                  // interface zoom, clamped to 0.8..1.4 where applied

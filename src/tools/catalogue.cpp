@@ -37,15 +37,15 @@ fs::path llama_completion_path(const fs::path& tools_dir)
     return tools_dir / LLAMA_FOLDER / program_file_name("llama-completion");
 }
 
-std::string_view speech_model_file(bool small_model)
+std::string_view speech_model_file(SpeechModel model)
 {
-    return small_model ? SPEECH_MODEL_SMALL_FILE : SPEECH_MODEL_LARGE_FILE;
+    return model == SpeechModel::Rapide ? SPEECH_MODEL_SMALL_FILE : SPEECH_MODEL_LARGE_FILE;
 }
 
-std::optional<TranscriptionToolPaths> transcription_tool_paths(const fs::path& data_dir, bool small_model)
+std::optional<TranscriptionToolPaths> transcription_tool_paths(const fs::path& data_dir, SpeechModel model)
 {
     TranscriptionToolPaths paths{ffmpeg_path(tools_dir_of(data_dir)), whisper_cli_path(tools_dir_of(data_dir)),
-                                 models_dir_of(data_dir) / speech_model_file(small_model),
+                                 models_dir_of(data_dir) / speech_model_file(model),
                                  models_dir_of(data_dir) / VOICE_DETECTOR_FILE};
     for (const fs::path* piece : {&paths.ffmpeg_exe, &paths.whisper_exe, &paths.speech_model, &paths.vad_model}) {
         if (!is_existing_regular_file(*piece))
@@ -63,15 +63,15 @@ std::optional<SummaryEnginePaths> summary_engine_paths(const fs::path& data_dir)
     return paths;
 }
 
-uint64_t transcription_tools_bytes_missing(const fs::path& data_dir, bool small_model)
+uint64_t transcription_tools_bytes_missing(const fs::path& data_dir, SpeechModel model)
 {
     uint64_t missing = 0;
     if (!is_existing_regular_file(ffmpeg_path(tools_dir_of(data_dir))))
         missing += FFMPEG_ESTIMATE_BYTES;
     if (!is_existing_regular_file(whisper_cli_path(tools_dir_of(data_dir))))
         missing += WHISPER_ESTIMATE_BYTES;
-    if (!is_existing_regular_file(models_dir_of(data_dir) / speech_model_file(small_model)))
-        missing += speech_model_pin(PRODUCTION, small_model).size;
+    if (!is_existing_regular_file(models_dir_of(data_dir) / speech_model_file(model)))
+        missing += speech_model_pin(PRODUCTION, model).size;
     if (!is_existing_regular_file(models_dir_of(data_dir) / VOICE_DETECTOR_FILE))
         missing += PRODUCTION.voice_detector.size;
     return missing;
@@ -97,10 +97,10 @@ std::string whisper_releases_url(const ServiceAddresses& addresses)
     return addresses.github_api + "/repos/ggml-org/whisper.cpp/releases?per_page=10";
 }
 
-std::string speech_model_url(const ServiceAddresses& addresses, bool small_model)
+std::string speech_model_url(const ServiceAddresses& addresses, SpeechModel model)
 {
     return addresses.huggingface + "/" + addresses.whisper_models_owner + "/whisper.cpp/resolve/main/" +
-           std::string(speech_model_file(small_model));
+           std::string(speech_model_file(model));
 }
 
 std::string voice_detector_url(const ServiceAddresses& addresses)
@@ -119,7 +119,7 @@ std::string language_model_url(const ServiceAddresses& addresses)
     return addresses.huggingface + "/Qwen/Qwen3-4B-GGUF/resolve/main/" + std::string(LANGUAGE_MODEL_FILE);
 }
 
-const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, bool small_model)
+const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, SpeechModel model)
 {
-    return small_model ? addresses.speech_model_small : addresses.speech_model_large;
+    return model == SpeechModel::Rapide ? addresses.speech_model_small : addresses.speech_model_large;
 }

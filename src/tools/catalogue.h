@@ -1,10 +1,10 @@
 // Where each external piece of the transcription and of the AI formatting
 // lives under the data folder, where it comes from, and whether it is there.
 //
-//     if (auto paths = transcription_tool_paths(data_dir, small_model))
+//     if (auto paths = transcription_tool_paths(data_dir, model))
 //         run(paths->whisper_exe, ...);                      // everything present
 //     else
-//         show(format_size(transcription_tools_bytes_missing(data_dir, small_model)));
+//         show(format_size(transcription_tools_bytes_missing(data_dir, model)));
 //
 // Presence reads metadata only (a regular file, links followed), never the
 // content: an installed file was checked when it was downloaded and is
@@ -12,6 +12,7 @@
 // call, so the interface thread may call these while it draws.
 #pragma once
 
+#include "session/kinds.h"
 #include "tools/http.h"
 
 #include <cstdint>
@@ -70,28 +71,27 @@ std::filesystem::path ffmpeg_path(const std::filesystem::path& tools_dir);
 std::filesystem::path whisper_cli_path(const std::filesystem::path& tools_dir);
 // <tools>/llm/llama-completion(.exe)
 std::filesystem::path llama_completion_path(const std::filesystem::path& tools_dir);
-// The chosen speech model's file name: the small one when small_model (the
-// "rapide" setting), else the large one.
-std::string_view speech_model_file(bool small_model);
+// The speech model's file name: the small one for Rapide, else the large one.
+std::string_view speech_model_file(SpeechModel model);
 
 // The four pieces, tested in the order FFmpeg, whisper-cli, speech model,
 // voice detector; none as soon as one is absent.
 std::optional<TranscriptionToolPaths> transcription_tool_paths(const std::filesystem::path& data_dir,
-                                                               bool small_model);
+                                                               SpeechModel model);
 // llama-completion, then the language model.
 std::optional<SummaryEnginePaths> summary_engine_paths(const std::filesystem::path& data_dir);
 
 // Bytes still to download: the estimates above for FFmpeg and whisper.cpp,
 // the exact catalogue sizes for the models.
-uint64_t transcription_tools_bytes_missing(const std::filesystem::path& data_dir, bool small_model);
+uint64_t transcription_tools_bytes_missing(const std::filesystem::path& data_dir, SpeechModel model);
 uint64_t summary_engine_bytes_missing(const std::filesystem::path& data_dir);
 
 // The addresses of the catalogue's sources on the given services.
 std::string ffmpeg_release_url(const ServiceAddresses& addresses);
 std::string whisper_releases_url(const ServiceAddresses& addresses);
-std::string speech_model_url(const ServiceAddresses& addresses, bool small_model);
+std::string speech_model_url(const ServiceAddresses& addresses, SpeechModel model);
 std::string voice_detector_url(const ServiceAddresses& addresses);
 std::string llama_archive_url(const ServiceAddresses& addresses);
 std::string language_model_url(const ServiceAddresses& addresses);
 // The pins of the chosen speech model.
-const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, bool small_model);
+const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, SpeechModel model);

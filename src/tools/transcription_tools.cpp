@@ -93,7 +93,7 @@ std::optional<Asset> choose_whisper_asset(const std::vector<ToolsRelease>& relea
 }
 
 std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(const fs::path& data_dir,
-                                                                              bool small_model,
+                                                                              SpeechModel model,
                                                                               const DownloadSink& sink,
                                                                               const ToolsSetup& setup)
 {
@@ -108,11 +108,11 @@ std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(co
         if (auto installed = install_whisper(tools_dir, sink, setup); !installed)
             return std::unexpected(installed.error());
     }
-    const fs::path speech_model = models_dir / speech_model_file(small_model);
+    const fs::path speech_model = models_dir / speech_model_file(model);
     if (!is_existing_regular_file(speech_model)) {
-        const PinnedFile& pin = speech_model_pin(setup.addresses, small_model);
+        const PinnedFile& pin = speech_model_pin(setup.addresses, model);
         if (auto downloaded = download_file(tools_client(setup, OverallLimit::None),
-                                            speech_model_url(setup.addresses, small_model), speech_model, pin.size,
+                                            speech_model_url(setup.addresses, model), speech_model, pin.size,
                                             pin.sha256, labelled_progress(sink, std::string(SPEECH_MODEL_LABEL)));
             !downloaded)
             return std::unexpected(downloaded.error());
@@ -127,7 +127,7 @@ std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(co
             return std::unexpected(downloaded.error());
     }
 
-    auto paths = transcription_tool_paths(data_dir, small_model);
+    auto paths = transcription_tool_paths(data_dir, model);
     if (!paths)
         return std::unexpected(std::string("Outils de transcription incomplets après téléchargement."));
     return *paths;

@@ -2,7 +2,7 @@
 // whisper-cli, the chosen speech model and the voice detector, each only
 // when absent (a present file is trusted, never fetched or checked again).
 //
-//     auto tools = ensure_transcription_tools(data_dir, small_model, [&](DownloadProgress p) { send(p); });
+//     auto tools = ensure_transcription_tools(data_dir, model, [&](DownloadProgress p) { send(p); });
 //     if (!tools) return fail(tools.error());   // ready to show; what was installed stays
 //
 // FFmpeg and whisper.cpp come from their newest suitable GitHub releases, or
@@ -28,4 +28,4 @@ std::optional<Asset> choose_ffmpeg_asset(const std::vector<Asset>& assets);
 std::optional<Asset> choose_whisper_asset(const std::vector<ToolsRelease>& releases);
 
 [[nodiscard]] std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(
-    const std::filesystem::path& data_dir, bool small_model, const DownloadSink& sink, const ToolsSetup& setup = {});
+    const std::filesystem::path& data_dir, SpeechModel model, const DownloadSink& sink, const ToolsSetup& setup = {});

@@ -42,7 +42,7 @@ struct AnalysisScene {
     fs::path data = folder.path() / "donnees";
     fs::path video;
     fs::path work;
-    bool small_model = true;
+    SpeechModel speech_model = SpeechModel::Rapide;
 
     AnalysisScene(Peers found, const std::string& video_name) : peers(std::move(found))
     {
@@ -65,7 +65,7 @@ struct AnalysisScene {
     std::vector<AnalysisEvent> run(const std::function<void(const AnalysisEvent&, const CancelFlag&)>& on_event = {})
     {
         JobHandle<AnalysisEvent> job =
-            start_analysis_job(AnalysisParams{data, video, "Morvela", small_model}, RepaintHandle{});
+            start_analysis_job(AnalysisParams{data, video, "Morvela", speech_model}, RepaintHandle{});
         std::vector<AnalysisEvent> events;
         for (;;) {
             AnalysisEvent event;
@@ -202,7 +202,7 @@ TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
         std::function<void(AnalysisScene&)> change;
     };
     const Case cases[] = {
-        {"the precise model", [](AnalysisScene& scene) { scene.small_model = false; }},
+        {"the precise model", [](AnalysisScene& scene) { scene.speech_model = SpeechModel::Precis; }},
         {"a twin stem",
          [](AnalysisScene& scene) {
              scene.video = scene.folder.path() / "cours.avi";
@@ -220,7 +220,7 @@ TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
         const auto* done = std::get_if<AnalysisEvent::Done>(&events.back().value);
         ASSERT_NE(done, nullptr) << c.what << ": " << failure_of(events.back());
         EXPECT_EQ(std::ranges::count(stages(events), "Préparation de la piste « Moi »"), 1) << c.what;
-        const std::string model(speech_model_file(scene.small_model));
+        const std::string model(speech_model_file(scene.speech_model));
         EXPECT_NE(read_file_text(done->outcome.files.transcript_json).find("\"model\": \"" + model + "\""),
                   std::string::npos)
             << c.what;

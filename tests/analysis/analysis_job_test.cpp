@@ -13,7 +13,7 @@ TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
 {
     TempFolder folder;
     const fs::path video = folder.path() / "absent.mkv";
-    JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, true}, RepaintHandle{});
+    JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, SpeechModel::Rapide}, RepaintHandle{});
     std::vector<AnalysisEvent> events;
     AnalysisEvent event;
     while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)

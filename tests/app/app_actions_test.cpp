@@ -68,8 +68,8 @@ TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
 {
     ReadyDriver d;
     d.monitors = {Monitor{"0", "Écran 1", 1920, 1080, false}, Monitor{"1", "Écran 2", 2560, 1440, true}};
-    d.config->quality = "haute";
-    d.config->visio = "webex";
+    d.config->quality = Quality::Haute;
+    d.config->visio = VisioKind::Webex;
     d.config->mic_device = "micro-1";
     App& app = d.start();
     auto [analysis, analysis_events] = fed_job<AnalysisEvent>();
@@ -133,12 +133,12 @@ TEST(AppStartRecording, AFailedSettingsWriteStaysSilent)
     d.data_folder = d.temp.path() / "un-fichier";
     write_file_text(*d.data_folder, "pas un dossier");
     App& app = d.start();
-    app.quality_index = 0;
+    app.config.quality = Quality::Economique;
     app.start_recording(false);
     ASSERT_TRUE(app.settings_save.wait_idle(10s));
     d.frame();
     EXPECT_FALSE(app.banner);
-    EXPECT_EQ(app.config.quality, "economique");
+    EXPECT_EQ(app.config.quality, Quality::Economique);
 
     // The same failure from a settings control is shown.
     app.save_settings();
@@ -152,27 +152,27 @@ TEST(AppSaveSettings, WritesTheChoicesOffTheFrame)
 {
     AppDriver d;
     App& app = d.start();
-    app.quality_index = 2;
-    app.visio_index = 4;
+    app.config.quality = Quality::Haute;
+    app.config.visio = VisioKind::GoogleMeet;
     app.save_settings();
-    EXPECT_EQ(app.config.quality, "haute");
-    EXPECT_EQ(app.config.visio, "google-meet");
+    EXPECT_EQ(app.config.quality, Quality::Haute);
+    EXPECT_EQ(app.config.visio, VisioKind::GoogleMeet);
     ASSERT_TRUE(app.settings_save.wait_idle(10s));
     const Config saved = load_config(*d.data_folder);
-    EXPECT_EQ(saved.quality, "haute");
-    EXPECT_EQ(saved.visio, "google-meet");
+    EXPECT_EQ(saved.quality, Quality::Haute);
+    EXPECT_EQ(saved.visio, VisioKind::GoogleMeet);
 
     // Without a data folder: in memory only, nothing reported.
     AppDriver none;
     none.data_folder.reset();
     App& memory_only = none.start();
-    memory_only.quality_index = 0;
-    memory_only.visio_index = 7;
+    memory_only.config.quality = Quality::Economique;
+    memory_only.config.visio = VisioKind::Autre;
     memory_only.save_settings();
     EXPECT_FALSE(memory_only.settings_save.busy());
     none.frame();
-    EXPECT_EQ(memory_only.config.quality, "economique");
-    EXPECT_EQ(memory_only.config.visio, "autre");
+    EXPECT_EQ(memory_only.config.quality, Quality::Economique);
+    EXPECT_EQ(memory_only.config.visio, VisioKind::Autre);
     EXPECT_FALSE(memory_only.banner);
 }
 
@@ -321,12 +321,13 @@ TEST(AppTranscriptionModel, OnlyTheExactWordRapideGivesTheSmallModel)
 {
     AppDriver d;
     App& app = d.start();
-    for (auto [stored, model] : {std::pair{"rapide", TranscriptionModel::Rapide},
-                                 std::pair{"Rapide", TranscriptionModel::Precis},
-                                 std::pair{"precis", TranscriptionModel::Precis},
-                                 std::pair{"", TranscriptionModel::Precis}}) {
-        app.config.transcription_model = stored;
-        EXPECT_EQ(app.transcription_model(), model) << stored;
+    for (auto [stored, model] : {std::pair{"rapide", SpeechModel::Rapide},
+                                 std::pair{"Rapide", SpeechModel::Precis},
+                                 std::pair{"precis", SpeechModel::Precis},
+                                 std::pair{"", SpeechModel::Precis}}) {
+        auto config = deserialize_config(std::string(R"({"transcription_model": ")") + stored + "\"}");
+        ASSERT_TRUE(config) << stored;
+        EXPECT_EQ(config->transcription_model, model) << stored;
     }
     EXPECT_FALSE(app.transcription_tools_ready()); // nothing installed in the data folder
 }

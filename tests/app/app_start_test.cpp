@@ -24,10 +24,10 @@ Config config_with(auto change)
 
 struct ChoiceCase {
     std::string name;
-    Config config;
+    std::string config_text; // config.json
     float zoom;
-    uint8_t quality_index;
-    uint8_t visio_index;
+    Quality quality;
+    VisioKind visio;
 };
 
 Monitor monitor(const std::string& id, bool primary)
@@ -81,26 +81,26 @@ protected:
 TEST(AppStart, StoredChoicesAndZoomAreReadLikeThis)
 {
     const std::vector<ChoiceCase> cases = {
-        {"defaults", default_config(), 1.0f, 1, 0},
-        {"zoom too large", config_with([](Config& c) { c.ui_scale = 2.0f; }), 1.4f, 1, 0},
-        {"zoom too small", config_with([](Config& c) { c.ui_scale = 0.5f; }), 0.8f, 1, 0},
-        {"haute", config_with([](Config& c) { c.quality = "haute"; }), 1.0f, 2, 0},
-        {"HAUTE in capitals", config_with([](Config& c) { c.quality = "HAUTE"; }), 1.0f, 1, 0},
-        {"economique", config_with([](Config& c) { c.quality = "economique"; }), 1.0f, 0, 0},
-        {"unknown quality", config_with([](Config& c) { c.quality = "ultra"; }), 1.0f, 1, 0},
-        {"google-meet", config_with([](Config& c) { c.visio = "google-meet"; }), 1.0f, 1, 4},
-        {"autre", config_with([](Config& c) { c.visio = "autre"; }), 1.0f, 1, 7},
-        {"teams is not a stored word", config_with([](Config& c) { c.visio = "teams"; }), 1.0f, 1, 0},
-        {"Zoom in capitals", config_with([](Config& c) { c.visio = "Zoom"; }), 1.0f, 1, 0},
+        {"defaults", "{}", 1.0f, Quality::Standard, VisioKind::Zoom},
+        {"zoom too large", R"({"ui_scale": 2.0})", 1.4f, Quality::Standard, VisioKind::Zoom},
+        {"zoom too small", R"({"ui_scale": 0.5})", 0.8f, Quality::Standard, VisioKind::Zoom},
+        {"haute", R"({"quality": "haute"})", 1.0f, Quality::Haute, VisioKind::Zoom},
+        {"HAUTE in capitals", R"({"quality": "HAUTE"})", 1.0f, Quality::Standard, VisioKind::Zoom},
+        {"economique", R"({"quality": "economique"})", 1.0f, Quality::Economique, VisioKind::Zoom},
+        {"unknown quality", R"({"quality": "ultra"})", 1.0f, Quality::Standard, VisioKind::Zoom},
+        {"google-meet", R"({"visio": "google-meet"})", 1.0f, Quality::Standard, VisioKind::GoogleMeet},
+        {"autre", R"({"visio": "autre"})", 1.0f, Quality::Standard, VisioKind::Autre},
+        {"teams is not a stored word", R"({"visio": "teams"})", 1.0f, Quality::Standard, VisioKind::Zoom},
+        {"Zoom in capitals", R"({"visio": "Zoom"})", 1.0f, Quality::Standard, VisioKind::Zoom},
     };
     for (const ChoiceCase& row : cases) {
         SCOPED_TRACE(row.name);
         AppDriver d;
-        d.config = row.config;
+        d.config_text = row.config_text;
         App& app = d.start();
         EXPECT_FLOAT_EQ(d.h.ui.zoom, row.zoom);
-        EXPECT_EQ(app.quality_index, row.quality_index);
-        EXPECT_EQ(app.visio_index, row.visio_index);
+        EXPECT_EQ(app.config.quality, row.quality);
+        EXPECT_EQ(app.config.visio, row.visio);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(AppStart, WithoutADataFolderTheDefaultsHold)
     d.data_folder.reset();
     App& app = d.start();
     EXPECT_FALSE(app.data_folder);
-    EXPECT_EQ(app.config.quality, "standard");
+    EXPECT_EQ(app.config.quality, Quality::Standard);
     EXPECT_EQ(app.marker_hotkey_text, "Ctrl+Alt+Shift+F9");
     EXPECT_EQ(app.guest_hotkey_text, "Ctrl+Alt+Shift+F10");
     EXPECT_TRUE(app.rec_state.is<RecState::Idle>());

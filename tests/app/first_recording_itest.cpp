@@ -81,8 +81,8 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
 
     Config config;
     config.recordings_dir = recordings;
-    config.quality = "economique"; // what a software renderer keeps up with
-    config.transcription_model = "rapide";
+    config.quality = Quality::Economique; // what a software renderer keeps up with
+    config.transcription_model = SpeechModel::Rapide;
     config.transcription_asked = true;
     config.ask_consent = false;
     config.auto_update_obs = false;

@@ -58,14 +58,14 @@ TEST_F(InstallerMode, CopiesTheInstalledObsAndRecordsItsVersion)
     fs::create_directories(data());
     write_file_text(log(), "an earlier failure");
     Config earlier;
-    earlier.quality = "haute";
+    earlier.quality = Quality::Haute;
     ASSERT_TRUE(save_config(earlier, data()));
 
     ASSERT_EQ(run({"--installer-obs"}), 0);
     EXPECT_FALSE(fs::exists(log()));
     Config config = load_config(data());
     EXPECT_EQ(config.obs_version, *version);
-    EXPECT_EQ(config.quality, "haute");
+    EXPECT_EQ(config.quality, Quality::Haute);
     const fs::path root = data() / "obs" / *version;
     EXPECT_TRUE(is_existing_regular_file(obs_exe_path(root)));
     EXPECT_TRUE(is_existing_regular_file(root / "portable_mode.txt"));

@@ -580,5 +580,5 @@ TEST(SettingsRules, ObsLineAndScreenLabels)
     config.custom_obs = std::filesystem::path("/opt/obs/obs");
     EXPECT_EQ(obs_studio_text(config), "version personnalisée (/opt/obs/obs)");
     EXPECT_EQ(screen_label(Monitor{"0", "Écran 1", 1920, 1080, true}), "Écran 1 (1920×1080, principal)");
-    EXPECT_EQ(quality_radio_label(2), "Haute qualité — environ 3,77 Go par heure");
+    EXPECT_EQ(quality_radio_label(Quality::Haute), "Haute qualité — environ 3,77 Go par heure");
 }

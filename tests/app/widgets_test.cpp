@@ -202,13 +202,3 @@ TEST(DiskEstimateLabel, SizeAndHoursTexts)
     EXPECT_EQ(disk_estimate_label(Quality::Standard, -1.0f), "≈ 0 Mo pour -1 h");
 }
 
-TEST(ParseVisio, ExactCaseSensitiveWords)
-{
-    const std::pair<std::string_view, uint8_t> cases[] = {
-        {"zoom", 0},   {"teams-nouveau", 1}, {"teams-classique", 2}, {"teams-navigateur", 3}, {"google-meet", 4},
-        {"webex", 5},  {"discord", 6},       {"autre", 7},           {"Zoom", 255},           {"teams", 255},
-        {"", 255},
-    };
-    for (const auto& [word, index] : cases)
-        EXPECT_EQ(parse_visio(word), index) << word;
-}

@@ -28,7 +28,7 @@ protected:
     {
         d.config = default_config();
         d.config->auto_record = true;
-        d.config->visio = "teams-nouveau";
+        d.config->visio = VisioKind::TeamsNouveau;
         d.config->recordings_dir = d.temp.path() / "Enregistrements";
         d.obs_exe = d.temp.path() / "obs";
         d.windows = {zoom_home};
@@ -91,7 +91,7 @@ TEST_F(ZoomAuto, AMeetingOpenAtStartUpStartsARecordingWithoutAsking)
 {
     app = &d.start();
     app->planned_hours = 0.01f;
-    EXPECT_EQ(app->visio_index, 1);
+    EXPECT_EQ(app->config.visio, VisioKind::TeamsNouveau);
     d.windows = {meeting_window, zoom_home};
     d.frame();
     measure_comes_back();
@@ -101,8 +101,7 @@ TEST_F(ZoomAuto, AMeetingOpenAtStartUpStartsARecordingWithoutAsking)
     EXPECT_EQ(app->flash->text, started_flash);
     EXPECT_EQ(app->flash->at, d.clock);
     EXPECT_EQ(d.beeps, 1);
-    EXPECT_EQ(app->visio_index, 0); // switched to Zoom
-    EXPECT_EQ(app->config.visio, "zoom");
+    EXPECT_EQ(app->config.visio, VisioKind::Zoom); // switched to Zoom
     EXPECT_FALSE(app->banner);
 
     // The same meeting seen again starts nothing more.
@@ -222,7 +221,7 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
     EXPECT_FALSE(app->auto_started);
     EXPECT_FALSE(app->flash);
     EXPECT_EQ(d.beeps, 0);
-    EXPECT_EQ(app->visio_index, 0);
+    EXPECT_EQ(app->config.visio, VisioKind::Zoom);
 
     // Closed by the user, it stays closed while the same meeting lasts.
     app->banner.reset();

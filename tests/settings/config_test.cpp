@@ -86,7 +86,7 @@ TEST_F(ConfigFile, DefaultsAreWrittenAsTwentyFourLinesWithoutFinalLineEnd)
 TEST_F(ConfigFile, LoadingIsLenientAsAWholeAndStrictInDetail)
 {
     const Config defaults = default_config();
-    const Config haute = changed([](Config& c) { c.quality = "haute"; });
+    const Config haute = changed([](Config& c) { c.quality = Quality::Haute; });
     struct Case {
         const char* name;
         std::optional<std::string> text; // none: no file at all
@@ -105,6 +105,9 @@ TEST_F(ConfigFile, LoadingIsLenientAsAWholeAndStrictInDetail)
         {"number for a bool", R"({"quality": "haute", "auto_stop": 1})", defaults},
         {"object for a bool", R"({"quality": "haute", "dark_theme": {}})", defaults},
         {"null text", R"({"quality": null})", defaults},
+        {"number for a choice", R"({"quality": "haute", "visio": 4})", defaults},
+        {"unknown choice words", R"({"quality": "Haute", "visio": "teams", "transcription_model": "Rapide"})",
+         defaults},
         {"null vocabulary", R"({"quality": "haute", "vocabulary": null})", defaults},
         {"number for an optional text", R"({"quality": "haute", "mic_device": 5})", defaults},
         {"bool for a path", R"({"quality": "haute", "recordings_dir": true})", defaults},
@@ -112,7 +115,7 @@ TEST_F(ConfigFile, LoadingIsLenientAsAWholeAndStrictInDetail)
         {"null optional text", R"({"quality": "haute", "obs_version": null})", haute},
         {"optional text",
          R"({"obs_version": "31.0.2", "quality": "haute"})",
-         changed([](Config& c) { c.quality = "haute", c.obs_version = "31.0.2"; })},
+         changed([](Config& c) { c.quality = Quality::Haute, c.obs_version = "31.0.2"; })},
         {"empty path is present",
          R"({"recordings_dir": ""})",
          changed([](Config& c) { c.recordings_dir = fs::path(); })},
@@ -198,8 +201,8 @@ TEST_F(ConfigFile, EveryFieldSurvivesARoundTrip)
 {
     Config config;
     config.recordings_dir = temp.path() / "Cours é";
-    config.quality = "inconnue"; // stored words are not validated
-    config.visio = "teams-nouveau";
+    config.quality = Quality::Economique;
+    config.visio = VisioKind::TeamsNouveau;
     config.marker_hotkey = "Ctrl+F1";
     config.guest_hotkey = "";
     config.auto_update_obs = false;
@@ -208,7 +211,7 @@ TEST_F(ConfigFile, EveryFieldSurvivesARoundTrip)
     config.custom_obs = fs::path("/opt/obs/bin/obs");
     config.first_run_done = true;
     config.transcrire_apres_enregistrement = true;
-    config.transcription_model = "rapide";
+    config.transcription_model = SpeechModel::Rapide;
     config.vocabulary = "Qualiopi, OPCO";
     config.transcription_asked = true;
     config.ui_scale = 0.85f;

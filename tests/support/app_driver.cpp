@@ -27,6 +27,10 @@ App& AppDriver::start()
         auto saved = save_config(*config, *data_folder);
         (void)saved;
     }
+    if (config_text && data_folder) {
+        std::filesystem::create_directories(*data_folder);
+        std::ofstream(*data_folder / "config.json", std::ios::binary) << *config_text;
+    }
     AppServices services;
     services.now = [this] { return clock; };
     services.data_folder = data_folder;

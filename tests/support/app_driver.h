@@ -3,7 +3,7 @@
 // OBS, and the recording worker's channels held by the test.
 //
 //   AppDriver d;                                  // data folder in a temp folder
-//   d.config.quality = "haute";                   // before start()
+//   d.config = Config{.quality = Quality::Haute}; // before start()
 //   d.start();                                    // App::create
 //   d.events.send(RecorderEvent{...});            // as the worker would
 //   FrameIo io = d.frame();                       // one App::update
@@ -41,6 +41,7 @@ public:
     TempFolder temp;
     std::optional<std::filesystem::path> data_folder; // temp/data by default
     std::optional<Config> config;                     // written as config.json by start() when set
+    std::optional<std::string> config_text;           // config.json's bytes, written by start() in place of config
     std::optional<std::filesystem::path> obs_exe;     // what find_obs finds; none: the preparation screen
     bool obs_running = false;
     std::vector<Monitor> monitors;

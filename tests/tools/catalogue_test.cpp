@@ -27,9 +27,9 @@ TEST(ToolCatalogue, PathsFollowTheDataFolderLayout)
     ServiceAddresses a;
     EXPECT_EQ(ffmpeg_release_url(a), "https://api.github.com/repos/BtbN/FFmpeg-Builds/releases/tags/latest");
     EXPECT_EQ(whisper_releases_url(a), "https://api.github.com/repos/ggml-org/whisper.cpp/releases?per_page=10");
-    EXPECT_EQ(speech_model_url(a, true),
+    EXPECT_EQ(speech_model_url(a, SpeechModel::Rapide),
               "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
-    EXPECT_EQ(speech_model_url(a, false),
+    EXPECT_EQ(speech_model_url(a, SpeechModel::Precis),
               "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo-q5_0.bin");
     EXPECT_EQ(voice_detector_url(a), "https://huggingface.co/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin");
     EXPECT_EQ(llama_archive_url(a), "https://github.com/ggml-org/llama.cpp/releases/download/b12167/"
@@ -43,32 +43,32 @@ TEST(ToolCatalogue, PresenceAndMissingBytes)
     const fs::path data = temp.path() / "Vardelis";
 
     // No data folder at all: full estimates, no paths, no error.
-    EXPECT_EQ(transcription_tools_bytes_missing(data, true), 369'970'585u);
-    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 753'926'293u);
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Rapide), 369'970'585u);
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Precis), 753'926'293u);
     EXPECT_EQ(summary_engine_bytes_missing(data), 2'522'007'023u);
-    EXPECT_FALSE(transcription_tool_paths(data, false));
+    EXPECT_FALSE(transcription_tool_paths(data, SpeechModel::Precis));
     EXPECT_FALSE(summary_engine_paths(data));
 
     touch(ffmpeg_path(data / "outils"));
     touch(whisper_cli_path(data / "outils"));
     touch(data / "modeles" / "ggml-large-v3-turbo-q5_0.bin");
     fs::create_directories(data / "modeles" / "ggml-silero-v5.1.2.bin"); // a folder is no file
-    EXPECT_FALSE(transcription_tool_paths(data, false));
-    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 885'098u);
+    EXPECT_FALSE(transcription_tool_paths(data, SpeechModel::Precis));
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Precis), 885'098u);
 
     fs::remove(data / "modeles" / "ggml-silero-v5.1.2.bin");
     fs::create_symlink(data / "modeles" / "elsewhere.bin", data / "modeles" / "ggml-silero-v5.1.2.bin");
-    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 885'098u); // a link to nothing is absent
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Precis), 885'098u); // a link to nothing is absent
     touch(data / "modeles" / "elsewhere.bin");                          // links are followed
-    auto paths = transcription_tool_paths(data, false);
+    auto paths = transcription_tool_paths(data, SpeechModel::Precis);
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->speech_model, data / "modeles" / "ggml-large-v3-turbo-q5_0.bin");
     EXPECT_EQ(paths->vad_model, data / "modeles" / "ggml-silero-v5.1.2.bin");
-    EXPECT_EQ(transcription_tools_bytes_missing(data, false), 0u);
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Precis), 0u);
 
     // "rapide" needs the small model, which is not there.
-    EXPECT_FALSE(transcription_tool_paths(data, true));
-    EXPECT_EQ(transcription_tools_bytes_missing(data, true), 190'085'487u);
+    EXPECT_FALSE(transcription_tool_paths(data, SpeechModel::Rapide));
+    EXPECT_EQ(transcription_tools_bytes_missing(data, SpeechModel::Rapide), 190'085'487u);
 
     touch(llama_completion_path(data / "outils"));
     EXPECT_EQ(summary_engine_bytes_missing(data), 2'497'280'256u);

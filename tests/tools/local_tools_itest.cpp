@@ -48,7 +48,7 @@ TEST(LocalTools, TheMachinesProgramsAreInstalledOnceAndRun)
     std::vector<DownloadProgress> reports;
     auto sink = [&](DownloadProgress p) { reports.push_back(std::move(p)); };
 
-    auto tools = ensure_transcription_tools(data, false, sink, setup);
+    auto tools = ensure_transcription_tools(data, SpeechModel::Precis, sink, setup);
     ASSERT_TRUE(tools) << tools.error();
     auto engine = ensure_summary_engine(data, sink, setup);
     ASSERT_TRUE(engine) << engine.error();
@@ -69,7 +69,7 @@ TEST(LocalTools, TheMachinesProgramsAreInstalledOnceAndRun)
 
     // A second call finds everything present and fetches nothing.
     reports.clear();
-    EXPECT_TRUE(ensure_transcription_tools(data, false, sink, setup));
+    EXPECT_TRUE(ensure_transcription_tools(data, SpeechModel::Precis, sink, setup));
     EXPECT_TRUE(ensure_summary_engine(data, sink, setup));
     EXPECT_EQ(server.requests().size(), 6u);
     EXPECT_TRUE(reports.empty());

@@ -22,9 +22,9 @@ protected:
         serve_whisper_releases(server);
     }
 
-    std::expected<TranscriptionToolPaths, std::string> ensure(bool small_model)
+    std::expected<TranscriptionToolPaths, std::string> ensure(SpeechModel model)
     {
-        return ensure_transcription_tools(data(), small_model,
+        return ensure_transcription_tools(data(), model,
                                           [&](DownloadProgress p) { reports.push_back(std::move(p)); }, setup);
     }
     fs::path data() const { return temp.path() / "Vardelis"; }
@@ -35,9 +35,9 @@ protected:
             list.push_back(r.target);
         return list;
     }
-    std::string error_of(bool small_model)
+    std::string error_of(SpeechModel model)
     {
-        auto result = ensure(small_model);
+        auto result = ensure(model);
         return result ? std::string("success") : result.error();
     }
 
@@ -84,9 +84,9 @@ TEST(ToolAssets, ChoosesTheLgplBuildAndTheNewestWindowsWhisper)
 
 TEST_F(TranscriptionTools, InstallsEverythingInOrderThenFetchesNothing)
 {
-    auto paths = ensure(false);
+    auto paths = ensure(SpeechModel::Precis);
     ASSERT_TRUE(paths) << paths.error();
-    EXPECT_EQ(*paths, *transcription_tool_paths(data(), false));
+    EXPECT_EQ(*paths, *transcription_tool_paths(data(), SpeechModel::Precis));
     EXPECT_EQ(read_file_text(paths->speech_model), model_stand_in("ggml-large-v3-turbo-q5_0.bin"));
     EXPECT_EQ(targets(), (std::vector<std::string>{
                              FFMPEG_LOOKUP, "/dl/ffmpeg.zip", WHISPER_LOOKUP + "?per_page=10", "/dl/whisper.zip",
@@ -120,11 +120,11 @@ TEST_F(TranscriptionTools, InstallsEverythingInOrderThenFetchesNothing)
                                               "outils/whisper/" + program_file_name("whisper-cli")}));
 
     const size_t before = server.requests().size();
-    EXPECT_TRUE(ensure(false));
+    EXPECT_TRUE(ensure(SpeechModel::Precis));
     EXPECT_EQ(server.requests().size(), before);
 
     // "rapide" fetches the small model only; the large one stays.
-    EXPECT_TRUE(ensure(true));
+    EXPECT_TRUE(ensure(SpeechModel::Rapide));
     EXPECT_EQ(server.requests().size(), before + 2);
     EXPECT_EQ(server.requests()[before].path, "/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
     EXPECT_TRUE(fs::exists(data() / "modeles" / "ggml-large-v3-turbo-q5_0.bin"));
@@ -138,7 +138,7 @@ TEST_F(TranscriptionTools, OnlyWhatIsMissingIsFetched)
     for (auto name : {"ggml-small-q5_1.bin", "ggml-silero-v5.1.2.bin"})
         write_file_text(data() / "modeles" / name, "present");
 
-    EXPECT_EQ(error_of(true), "success");
+    EXPECT_EQ(error_of(SpeechModel::Rapide), "success");
     EXPECT_EQ(targets(), (std::vector<std::string>{WHISPER_LOOKUP + "?per_page=10", "/dl/whisper.zip"}));
 }
 
@@ -166,7 +166,7 @@ TEST_F(TranscriptionTools, LookupFailuresEndTheInstallation)
     for (const Case& c : cases) {
         TempFolder fresh;
         server.answer(c.path, c.response);
-        auto result = ensure_transcription_tools(fresh.path(), true, [](DownloadProgress) {}, setup);
+        auto result = ensure_transcription_tools(fresh.path(), SpeechModel::Rapide, [](DownloadProgress) {}, setup);
         ASSERT_FALSE(result) << c.path;
         EXPECT_TRUE(result.error().starts_with(c.text)) << result.error();
         if (c.path == FFMPEG_LOOKUP) {
@@ -184,7 +184,7 @@ TEST_F(TranscriptionTools, AnArchiveWithoutTheProgramStaysButFailsTheFinalCheck)
     server.answer(FFMPEG_LOOKUP, {.body = R"({"assets":[{"name":")" + asset.name + R"(","browser_download_url":")" +
                                           asset.browser_download_url + R"(","size":)" + std::to_string(asset.size) +
                                           R"(,"digest":")" + *asset.digest + R"("}]})"});
-    EXPECT_EQ(error_of(false), "Outils de transcription incomplets après téléchargement.");
+    EXPECT_EQ(error_of(SpeechModel::Precis), "Outils de transcription incomplets après téléchargement.");
     EXPECT_TRUE(fs::exists(data() / "outils" / "ffmpeg" / "doc" / "readme.txt"));
 }
 
@@ -198,13 +198,13 @@ TEST_F(TranscriptionTools, OnLinuxTheProgramsComeFromTheMachine)
     setup.source = ToolSource::LocalPrograms;
     setup.local = LocalToolPrograms{machine / "bin", machine / "build"};
 
-    std::string missing = error_of(true);
+    std::string missing = error_of(SpeechModel::Rapide);
     EXPECT_NE(missing.find("whisper-cli n'est pas encore construit"), std::string::npos) << missing;
     EXPECT_NE(missing.find("scripts/build-tools"), std::string::npos) << missing;
     EXPECT_TRUE(fs::exists(data() / "outils" / "ffmpeg" / "bin" / "ffprobe")); // FFmpeg stays installed
 
     write_file_text(machine / "build" / "whisper-cli", "#!/bin/sh\necho whisper\n");
-    EXPECT_EQ(error_of(true), "success");
+    EXPECT_EQ(error_of(SpeechModel::Rapide), "success");
     EXPECT_EQ(targets(), (std::vector<std::string>{
                              "/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin",
                              "/cdn/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin",
@@ -214,7 +214,7 @@ TEST_F(TranscriptionTools, OnLinuxTheProgramsComeFromTheMachine)
 
     TempFolder other;
     setup.local = LocalToolPrograms{other.path(), other.path()};
-    auto no_ffmpeg = ensure_transcription_tools(other.path() / "data", true, [](DownloadProgress) {}, setup);
+    auto no_ffmpeg = ensure_transcription_tools(other.path() / "data", SpeechModel::Rapide, [](DownloadProgress) {}, setup);
     ASSERT_FALSE(no_ffmpeg);
     EXPECT_TRUE(no_ffmpeg.error().starts_with("FFmpeg est introuvable sur cet ordinateur")) << no_ffmpeg.error();
 }

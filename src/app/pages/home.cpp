@@ -1,5 +1,6 @@
 // The home page: the first-use transcription question, the clock and date,
-// four tiles to the other pages and the most recent recordings.
+// the tiles of the pages that have one (pages.h) and the most recent
+// recordings.
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
@@ -13,26 +14,29 @@
 
 namespace {
 
-constexpr ImU32 TILE_RED = IM_COL32(0xC8, 0x28, 0x32, 0xFF);
-constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
-constexpr float TILES_WIDTH = 598; // four tiles of 130 and three gaps of 26
+constexpr float TILE_WIDTH = 130; // page_tab_tile's
 constexpr float TILE_GAP = 26;
 constexpr float RECENT_COLUMN_WIDTH = 700;
 constexpr size_t RECENT_ROWS = 5;
 
-struct PageTile {
-    Icon icon;
-    const char* label;
-    ImU32 colour;
-    Page page;
-};
+constexpr size_t TILE_COUNT =
+    static_cast<size_t>(std::ranges::count_if(PAGES, [](const PageEntry& entry) { return entry.tile.has_value(); }));
 
-constexpr std::array<PageTile, 4> PAGE_TILES = {{
-    {Icon::Video, "Nouvel enregistrement", TILE_RED, Page::Record},
-    {Icon::FileText, "Transcrire", TILE_BLUE, Page::Transcribe},
-    {Icon::Folder, "Enregistrements", TILE_BLUE, Page::Recordings},
-    {Icon::Settings, "Réglages", TILE_BLUE, Page::Settings},
-}};
+// The pages with a tile, by the tile's place from the left. A place taken
+// twice or past the count stops the build.
+constexpr std::array<const PageEntry*, TILE_COUNT> TILED_PAGES = [] {
+    std::array<const PageEntry*, TILE_COUNT> tiled{};
+    for (const PageEntry& entry : PAGES)
+        if (entry.tile) {
+            if (tiled.at(entry.tile->position))
+                throw "two tiles in one place";
+            tiled.at(entry.tile->position) = &entry;
+        }
+    return tiled;
+}();
+
+// 598 for four tiles.
+constexpr float TILES_WIDTH = TILE_COUNT * TILE_WIDTH + (TILE_COUNT - 1) * TILE_GAP;
 
 void transcription_intro_card(App& app, Ui& ui)
 {
@@ -64,12 +68,12 @@ void page_tiles(uint8_t& page, Ui& ui)
 {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_space(ImGui::GetContentRegionAvail().x, TILES_WIDTH));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TILE_GAP, ImGui::GetStyle().ItemSpacing.y));
-    for (size_t i = 0; i < PAGE_TILES.size(); ++i) {
-        const PageTile& tile = PAGE_TILES[i];
+    for (size_t i = 0; i < TILED_PAGES.size(); ++i) {
+        const PageEntry& entry = *TILED_PAGES[i];
         if (i > 0)
             ImGui::SameLine();
-        if (page_tab_tile(ui, tile.icon, tile.label, tile.colour))
-            page = static_cast<uint8_t>(tile.page); // drawn from the next frame
+        if (page_tab_tile(ui, entry.tile->icon, entry.tile->label, entry.tile->colour))
+            page = static_cast<uint8_t>(entry.page); // drawn from the next frame
     }
     ImGui::PopStyleVar();
 }

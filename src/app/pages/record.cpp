@@ -1,11 +1,21 @@
-// The record page's setup column (session name, meeting software, quality,
-// planned length, transcription at the end), its readiness checks and its
-// sound test. The choices here live in the App and reach the settings file
-// at the next save; only the transcription checkbox saves at once.
+// The record page: what follows a recording (the banners, the starting,
+// running, stopping and finished sections), the bottom bar while it runs,
+// and, while idle or finished, the new-recording section with its setup
+// column (session name, meeting software, quality, planned length,
+// transcription at the end), its readiness checks and its sound test. The
+// choices here live in the App's settings and reach the settings file at the
+// next save; only the transcription checkbox saves at once. record_page puts
+// the sections together by the recording's state; each draws into the
+// current layout, and the frames around them (cards, banners) are its.
+#include "app/app_steps.h"
 #include "app/pages/page_layout.h"
-#include "app/pages/record_sections.h"
+#include "app/pages/pages.h"
+#include "app/pages/record.h"
 #include "app/text_field.h"
+#include "app/ui.h"
+#include "app/widgets.h"
 #include "files/folders.h"
+#include "recorder/health.h"
 #include "recorder/readiness.h"
 #include "session/names.h"
 #include "theme/palette.h"
@@ -13,16 +23,9 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
-
-constexpr std::array<const char*, 8> VISIO_LABELS = {
-    "Zoom",         "Teams (nouvelle version)", "Teams (version classique)", "Teams dans le navigateur",
-    "Google Meet",  "Webex",                    "Discord",                   "Autre",
-};
-constexpr std::array<const char*, 3> QUALITY_LABELS = {"Économique", "Standard", "Haute qualité"};
 
 constexpr float DOT_AREA_WIDTH = 16;
 constexpr float DOT_AREA_HEIGHT = 18;
@@ -71,41 +74,41 @@ void session_name_card(App& app, Ui& ui)
         wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
 }
 
-void visio_combo(uint8_t& visio_index, Ui& ui)
+void visio_combo(VisioKind& visio, Ui& ui)
 {
     row_label(ui, "Logiciel de visio");
     ImGui::SetNextItemWidth(240);
-    const size_t current = std::min<size_t>(visio_index, VISIO_LABELS.size() - 1);
-    const bool open = ImGui::BeginCombo("##visio", VISIO_LABELS[current]);
+    const bool open = ImGui::BeginCombo("##visio", std::string(choice_of(visio).label).c_str());
     ui.probe.note_last_item("Logiciel de visio");
     if (!open)
         return;
-    for (size_t i = 0; i < VISIO_LABELS.size(); ++i) {
-        if (ImGui::Selectable(VISIO_LABELS[i], i == visio_index))
-            visio_index = static_cast<uint8_t>(i);
-        ui.probe.note_last_item(VISIO_LABELS[i]);
-    }
-    ImGui::EndCombo();
-}
-
-void quality_combo(uint8_t& quality_index, Ui& ui)
-{
-    row_label(ui, "Qualité");
-    ImGui::SetNextItemWidth(300);
-    const bool open = ImGui::BeginCombo("##qualite", quality_choice_label(quality_index).c_str());
-    ui.probe.note_last_item("Qualité");
-    if (!open)
-        return;
-    for (uint8_t i = 0; i < QUALITY_LABELS.size(); ++i) {
-        const std::string label = quality_choice_label(i);
-        if (ImGui::Selectable(label.c_str(), i == quality_index))
-            quality_index = i;
+    for (const Choice<VisioKind>& choice : VISIO_CHOICES) {
+        const std::string label(choice.label);
+        if (ImGui::Selectable(label.c_str(), choice.value == visio))
+            visio = choice.value;
         ui.probe.note_last_item(label);
     }
     ImGui::EndCombo();
 }
 
-void duration_slider(uint8_t quality_index, float& planned_hours, Ui& ui)
+void quality_combo(Quality& quality, Ui& ui)
+{
+    row_label(ui, "Qualité");
+    ImGui::SetNextItemWidth(300);
+    const bool open = ImGui::BeginCombo("##qualite", quality_choice_label(quality).c_str());
+    ui.probe.note_last_item("Qualité");
+    if (!open)
+        return;
+    for (const Choice<Quality>& choice : QUALITY_CHOICES) {
+        const std::string label = quality_choice_label(choice.value);
+        if (ImGui::Selectable(label.c_str(), choice.value == quality))
+            quality = choice.value;
+        ui.probe.note_last_item(label);
+    }
+    ImGui::EndCombo();
+}
+
+void duration_slider(Quality quality, float& planned_hours, Ui& ui)
 {
     row_label(ui, "Durée prévue");
     ImGui::SetNextItemWidth(200);
@@ -114,16 +117,16 @@ void duration_slider(uint8_t quality_index, float& planned_hours, Ui& ui)
     ui.probe.note_last_item("Durée prévue");
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    text_at(ui, disk_estimate_label(quality_at(quality_index), planned_hours), 15, current_palette().muted);
+    text_at(ui, disk_estimate_label(quality, planned_hours), 15, current_palette().muted);
 }
 
 void meeting_settings_card(App& app, Ui& ui)
 {
     const Palette& p = current_palette();
-    visio_combo(app.visio_index, ui);
-    wrapped_text_at(ui, visio_note(app.visio_index), 15, p.muted);
-    quality_combo(app.quality_index, ui);
-    duration_slider(app.quality_index, app.planned_hours, ui);
+    visio_combo(app.config.visio, ui);
+    wrapped_text_at(ui, choice_of(app.config.visio).note, 15, p.muted);
+    quality_combo(app.config.quality, ui);
+    duration_slider(app.config.quality, app.planned_hours, ui);
 
     const char* transcribe_label = "Transcrire à la fin de l'enregistrement";
     if (ImGui::Checkbox(transcribe_label, &app.config.transcrire_apres_enregistrement))
@@ -154,7 +157,7 @@ void check_row(const CheckRow& row, App& app, Ui& ui)
     switch (row.fix) {
     case CheckFix::EconomicQuality:
         if (probed_button(ui, "Choisir la qualité économique")) {
-            app.quality_index = 0; // in memory; saved with the next settings save
+            app.config.quality = Quality::Economique; // in memory; saved with the next settings save
             app.refresh_checks(true);
         }
         break;
@@ -212,27 +215,12 @@ void sound_test_body(App& app, Ui& ui)
 
 } // namespace
 
-std::string quality_choice_label(uint8_t quality_index)
+std::string quality_choice_label(Quality quality)
 {
-    const Quality quality = quality_at(quality_index);
-    const auto per_hour = static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0));
-    return std::string(QUALITY_LABELS[static_cast<size_t>(quality)]) + " (environ " + format_size(per_hour) +
-           " par heure)";
+    return std::string(choice_of(quality).label) + " (environ " + quality_size_per_hour(quality) + " par heure)";
 }
 
-std::string_view visio_note(uint8_t visio_index)
-{
-    switch (visio_index) {
-    case 0:
-        return "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.";
-    case 1:
-        return "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur sera "
-               "enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows.";
-    default:
-        return "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas déranger » "
-               "dans Windows. (Cette configuration n'a pas encore été essayée.)";
-    }
-}
+namespace {
 
 void record_setup_column(bool enabled, App& app, Ui& ui)
 {
@@ -256,4 +244,270 @@ void sound_test_section(App& app, Ui& ui)
 {
     if (collapsible(ui, "Essai du son (10 secondes)", "sound_test", false))
         sound_test_body(app, ui);
+}
+
+constexpr ImU32 rgb(uint32_t value)
+{
+    return IM_COL32((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, 0xFF);
+}
+
+constexpr ImU32 RECORDING_PANEL_FILL = rgb(0x821A22);
+constexpr ImU32 WARNING_BANNER_FILL = rgb(0x6E4200);
+constexpr ImU32 PALE_PINK = rgb(0xEBC8C8);
+constexpr float STATUS_TEXT_SIZE = 17;
+constexpr float TILES_WIDTH = 288; // three icon tiles of 96
+constexpr auto FLASH_DURATION = std::chrono::seconds(6);
+
+CardStyle framed(uint32_t fill_light, uint32_t fill_dark, uint32_t border_light, uint32_t border_dark)
+{
+    const bool dark = dark_mode();
+    return CardStyle{rgb(dark ? fill_dark : fill_light), rgb(dark ? border_dark : border_light), 10, 12};
+}
+
+// A spinner and a text beside it, centred on the same line.
+void spinner_label_row(std::string_view text, Ui& ui)
+{
+    spinner(ui);
+    ImGui::SameLine();
+    text_at(ui, text, STATUS_TEXT_SIZE, current_palette().text);
+}
+
+void clock_line(Ui& ui, const std::string& text)
+{
+    ImFont* font = ui.fonts.font_at(34, FontFace::Monospace);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, WHITE);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+    if (font)
+        ImGui::PopFont();
+    ui.probe.note_text(text);
+}
+
+void recording_panel_title(const App& app, Ui& ui)
+{
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(22, 22));
+    const ImVec2 centre(min.x + 11, min.y + 11);
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    draw_list->AddCircleFilled(centre, 9, current_palette().red, 24);
+    draw_list->AddCircle(centre, 10.5f, WHITE, 24, 1.5f);
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
+    text_at(ui, app.is_sound_test ? "ESSAI DU SON EN COURS" : "ENREGISTREMENT EN COURS", 15, WHITE);
+}
+
+void recording_controls(App& app, Ui& ui)
+{
+    const Palette& p = current_palette();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float space = centring_space(ImGui::GetContentRegionAvail().x, 2 * spacing + TILES_WIDTH);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + space);
+    if (icon_tile_button(ui, Icon::Flag, "Marquer", p.accent))
+        app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
+    ImGui::SameLine();
+    if (icon_tile_button(ui, Icon::UserPlus, "Intervenant", p.accent))
+        app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}});
+    ImGui::SameLine();
+    // The end-of-session question asks before anything stops.
+    if (icon_tile_button(ui, Icon::CircleStop, "Arrêter", p.red))
+        app.questions.stop = true;
+}
+
+CardStyle amber_banner_style()
+{
+    return framed(0xFFF5DB, 0x463008, 0xF0C86E, 0x825A14);
+}
+
+CardStyle red_banner_style()
+{
+    return framed(0xFDECEC, 0x461618, 0xEBA0A0, 0x823236);
+}
+
+CardStyle finished_card_style()
+{
+    return framed(0xE7F6ED, 0x183E28, 0x96CDAA, 0x286E46);
+}
+
+CardStyle recording_panel_style()
+{
+    return CardStyle{RECORDING_PANEL_FILL, std::nullopt, 10, 14};
+}
+
+CardStyle warning_banner_style()
+{
+    return CardStyle{WARNING_BANNER_FILL, std::nullopt, 10, 12};
+}
+
+void finished_banner_card(App& app, Ui& ui)
+{
+    if (!app.finished_banner)
+        return;
+    const FinishedBanner banner = *app.finished_banner;
+    ImGui::PushID("finished_banner");
+    wrapped_text_at(ui, banner.text, 15, current_palette().text);
+    if (probed_button(ui, "Ouvrir le dossier") && app.services.reveal_in_explorer)
+        app.services.reveal_in_explorer(banner.folder);
+    ImGui::SameLine();
+    if (probed_button(ui, "Fermer ce message"))
+        app.finished_banner.reset();
+    ImGui::PopID();
+}
+
+void message_banner_card(App& app, Ui& ui)
+{
+    if (!app.banner)
+        return;
+    ImGui::PushID("message_banner");
+    wrapped_text_at(ui, *app.banner, 15, current_palette().red);
+    if (probed_button(ui, "Fermer ce message"))
+        app.banner.reset();
+    ImGui::PopID();
+}
+
+void status_spinner_row(std::string_view text, Ui& ui)
+{
+    spinner_label_row(text, ui);
+}
+
+void stopping_row(Ui& ui)
+{
+    spinner_label_row("Fin de l'enregistrement… ne fermez pas la fenêtre.", ui);
+}
+
+void recording_panel(const App& app, std::chrono::seconds elapsed, uint64_t output_bytes, Ui& ui)
+{
+    recording_panel_title(app, ui);
+    clock_line(ui, clock_text(elapsed));
+    text_at(ui, format_size(output_bytes), 15, PALE_PINK);
+}
+
+void level_meters_card(const InputLevels& levels, Ui& ui)
+{
+    level_meter(ui, "Son de la réunion", levels.desktop);
+    level_meter(ui, "Votre micro", levels.mic);
+    if (levels.app)
+        level_meter(ui, "Son de l'application", levels.app);
+}
+
+void recording_warning_banner(HealthWarning code, Ui& ui)
+{
+    wrapped_text_at(ui, recording_warning_text(code), 15, WHITE);
+}
+
+void recording_finished_card(App& app, const std::filesystem::path& video, Ui& ui)
+{
+    const Palette& p = current_palette();
+    ImGui::PushID("recording_finished");
+    text_at(ui, "Enregistrement terminé", 18, p.text);
+    wrapped_text_at(ui, video.string(), 15, p.muted);
+    if (probed_button(ui, "Ouvrir le dossier") && app.services.reveal_in_explorer)
+        app.services.reveal_in_explorer(video);
+    ImGui::PopID();
+}
+
+} // namespace
+
+bool flash_visible(AppClock::time_point set_at, AppClock::time_point now)
+{
+    if (now < set_at)
+        return true;
+    return std::chrono::duration_cast<std::chrono::seconds>(now - set_at) < FLASH_DURATION;
+}
+
+void recording_bar(App& app)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    const Palette& p = current_palette();
+    recording_controls(app, ui);
+    if (app.flash && flash_visible(app.flash->at, app.now()))
+        centred_line(ui, app.flash->text, 15, p.green);
+    if (app.marker_listener || app.guest_listener)
+        centred_line(ui,
+                     "Raccourcis : " + app.config.marker_hotkey + " marque un moment, " + app.config.guest_hotkey +
+                         " note un nouvel intervenant",
+                     12.5f, p.muted);
+}
+
+namespace {
+
+// The start button, the setup column, the checks and the sound test.
+void new_recording_section(App& app, Ui& ui)
+{
+    const Palette& p = current_palette();
+    text_at(ui, "Nouvel enregistrement", 22, p.text);
+    vertical_space(4);
+    app.refresh_checks(false);
+    const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
+                                     [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
+    if (blocked)
+        wrapped_text_at(ui, "Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer.", 15, p.red);
+    if (action_button(ui, "Démarrer l'enregistrement", p.red, !blocked)) {
+        if (app.config.ask_consent)
+            app.questions.consent = true; // the consent question starts the recording
+        else
+            app.start_recording(false);
+    }
+    vertical_space(10);
+    record_setup_column(true, app, ui);
+    vertical_space(8);
+    app.refresh_checks(false);
+    const bool all_ready = std::all_of(app.checks.begin(), app.checks.end(),
+                                       [](const CheckRow& row) { return row.level == CheckLevel::Ready; });
+    card(standard_card(), [&] { checks_section(all_ready, app, ui); });
+    vertical_space(8);
+    card(standard_card(), [&] { sound_test_section(app, ui); });
+}
+
+} // namespace
+
+void record_page(App& app)
+{
+    if (!app.ui)
+        return;
+    Ui& ui = *app.ui;
+    if (app.finished_banner) {
+        card(amber_banner_style(), [&] { finished_banner_card(app, ui); });
+        vertical_space(8);
+    }
+    if (app.banner) {
+        card(red_banner_style(), [&] { message_banner_card(app, ui); });
+        vertical_space(8);
+    }
+
+    // A copy: a click below may move the recording to another state.
+    const RecState state = app.rec_state;
+    if (const auto* starting = state.get<RecState::Starting>()) {
+        card(standard_card(), [&] { status_spinner_row(starting->text, ui); });
+        vertical_space(8);
+    } else if (const auto* running = state.get<RecState::Running>()) {
+        const RecordingStatus& status = running->status;
+        card(recording_panel_style(), [&] {
+            recording_panel(app, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed), status.bytes, ui);
+        });
+        vertical_space(8);
+        card(standard_card(), [&] { level_meters_card(status.levels, ui); });
+        for (HealthWarning code : status.warnings) {
+            vertical_space(6);
+            card(warning_banner_style(), [&] { recording_warning_banner(code, ui); });
+        }
+        vertical_space(8);
+    } else if (state.is<RecState::Stopping>()) {
+        card(standard_card(), [&] { stopping_row(ui); });
+        vertical_space(8);
+    } else if (const auto* finished = state.get<RecState::Finished>()) {
+        card(finished_card_style(), [&] { recording_finished_card(app, finished->video, ui); });
+        vertical_space(10);
+        transcription_panel(app, finished->video);
+    }
+
+    const std::vector<std::string> notices = app.notices;
+    for (const std::string& notice : notices)
+        wrapped_text_at(ui, "Attention : " + notice, 15, current_palette().orange);
+
+    if (state.is<RecState::Idle>() || state.is<RecState::Finished>())
+        new_recording_section(app, ui);
 }

@@ -20,16 +20,12 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr std::array<std::string_view, 7> TAB_NAMES = {
-    "Général", "Affichage", "Audio", "Enregistrement", "Transcription", "Raccourcis clavier", "À propos",
-};
-constexpr uint8_t AUDIO_TAB = 2;
 
 struct DisplayPreset {
     std::string_view name;
@@ -64,6 +60,72 @@ void set_zoom(App& app, float value)
         app.ui->zoom = value;
 }
 
+// Each card in the standard frame, 8 points below the one before.
+void tab_cards(App& app, std::initializer_list<void (*)(App&)> cards)
+{
+    int i = 0;
+    for (void (*draw_card)(App&) : cards) {
+        if (i > 0)
+            vertical_space(8);
+        ImGui::PushID(i++);
+        card(standard_card(), [&] { draw_card(app); });
+        ImGui::PopID();
+    }
+}
+
+void general_tab(App& app)
+{
+    tab_cards(app, {general_tab_card, data_folder_card});
+}
+
+void display_tab(App& app)
+{
+    tab_cards(app, {display_tab_card});
+}
+
+void audio_tab(App& app)
+{
+    if (!app.devices_loaded)
+        start_reading_audio_devices(app);
+    tab_cards(app, {audio_tab_card});
+}
+
+void recording_tab(App& app)
+{
+    tab_cards(app, {recording_tab_card, zoom_auto_record_card});
+}
+
+void transcription_settings_tab(App& app)
+{
+    tab_cards(app, {transcription_tab});
+}
+
+void hotkeys_tab(App& app)
+{
+    tab_cards(app, {marker_hotkey_card, guest_hotkey_card});
+}
+
+void about_tab(App& app)
+{
+    tab_cards(app, {about_tab_card});
+}
+
+struct SettingsTab {
+    std::string_view name;
+    void (*draw)(App&); // the tab's content, under its name
+};
+
+// In the order of the list; App.settings_tab is a position in it.
+constexpr std::array<SettingsTab, 7> SETTINGS_TABS{{
+    {"Général", general_tab},
+    {"Affichage", display_tab},
+    {"Audio", audio_tab},
+    {"Enregistrement", recording_tab},
+    {"Transcription", transcription_settings_tab},
+    {"Raccourcis clavier", hotkeys_tab},
+    {"À propos", about_tab},
+}};
+
 void settings_tab_list(Ui& ui, uint8_t& settings_tab)
 {
     const Palette& p = current_palette();
@@ -71,11 +133,11 @@ void settings_tab_list(Ui& ui, uint8_t& settings_tab)
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
-    for (size_t i = 0; i < TAB_NAMES.size(); ++i) {
+    for (size_t i = 0; i < SETTINGS_TABS.size(); ++i) {
         const bool selected = settings_tab == i;
         if (selected)
             ImGui::PushStyleColor(ImGuiCol_Text, p.accent);
-        if (probed_selectable(ui, TAB_NAMES[i], selected, ImVec2(150, 30)))
+        if (probed_selectable(ui, SETTINGS_TABS[i].name, selected, ImVec2(150, 30)))
             settings_tab = static_cast<uint8_t>(i);
         if (selected)
             ImGui::PopStyleColor();
@@ -88,43 +150,11 @@ void settings_tab_list(Ui& ui, uint8_t& settings_tab)
 void settings_tab_content(App& app)
 {
     Ui& ui = *app.ui;
-    const uint8_t tab = std::min<uint8_t>(app.settings_tab, TAB_NAMES.size() - 1);
-    label_text(ui, TAB_NAMES[tab], current_palette().text, 20);
+    // A position past the list shows the last tab.
+    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.settings_tab, SETTINGS_TABS.size() - 1)];
+    label_text(ui, tab.name, current_palette().text, 20);
     vertical_space(4);
-    if (tab == AUDIO_TAB && !app.devices_loaded)
-        start_reading_audio_devices(app);
-
-    std::vector<std::function<void()>> cards;
-    switch (tab) {
-    case 0:
-        cards = {[&] { general_tab_card(app); }, [&] { data_folder_card(app); }};
-        break;
-    case 1:
-        cards = {[&] { display_tab_card(app); }};
-        break;
-    case 2:
-        cards = {[&] { audio_tab_card(app); }};
-        break;
-    case 3:
-        cards = {[&] { recording_tab_card(app); }, [&] { zoom_auto_record_card(app); }};
-        break;
-    case 4:
-        cards = {[&] { transcription_tab(app); }};
-        break;
-    case 5:
-        cards = {[&] { marker_hotkey_card(app); }, [&] { guest_hotkey_card(app); }};
-        break;
-    default:
-        cards = {[&] { about_tab_card(app); }};
-        break;
-    }
-    for (size_t i = 0; i < cards.size(); ++i) {
-        if (i > 0)
-            vertical_space(8);
-        ImGui::PushID(static_cast<int>(i));
-        card(standard_card(), cards[i]);
-        ImGui::PopID();
-    }
+    tab.draw(app);
 }
 
 // One audio-device choice: its label, then the combo. True when the user
@@ -285,16 +315,17 @@ void general_tab_card(App& app)
                                app.config.ask_consent);
     vertical_space(4);
     strong_text(ui, "Logiciel de visio par défaut");
-    if (probed_combo(ui, "visio-par-defaut", std::string(visio_label(app.visio_index)), 260)) {
-        for (uint8_t i = 0; i < 8; ++i) {
-            if (probed_selectable(ui, visio_label(i), app.visio_index == i) && app.visio_index != i) {
-                app.visio_index = i;
+    if (probed_combo(ui, "visio-par-defaut", std::string(choice_of(app.config.visio).label), 260)) {
+        for (const Choice<VisioKind>& choice : VISIO_CHOICES) {
+            const bool selected = app.config.visio == choice.value;
+            if (probed_selectable(ui, choice.label, selected) && !selected) {
+                app.config.visio = choice.value;
                 changed = true;
             }
         }
         ImGui::EndCombo();
     }
-    muted_text(ui, visio_sound_note(app.visio_index));
+    muted_text(ui, choice_of(app.config.visio).note);
     if (changed)
         app.save_settings();
 }

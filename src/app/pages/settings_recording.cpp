@@ -71,11 +71,9 @@ std::string screen_label(const Monitor& screen)
            (screen.primary ? ", principal" : "") + ")";
 }
 
-std::string quality_radio_label(uint8_t quality_index)
+std::string quality_radio_label(Quality quality)
 {
-    const auto quality = static_cast<Quality>(std::min<uint8_t>(quality_index, 2));
-    const auto bytes_per_hour = static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0));
-    return std::string(quality_label(quality_index)) + " — environ " + format_size(bytes_per_hour) + " par heure";
+    return std::string(choice_of(quality).label) + " — environ " + quality_size_per_hour(quality) + " par heure";
 }
 
 std::expected<std::string, std::string> check_hotkey_field(std::string_view text, std::string_view other,
@@ -98,9 +96,10 @@ void recording_tab_card(App& app)
     const Palette& p = current_palette();
     bool changed = false;
     label_text(ui, "Qualité de la vidéo", p.text);
-    for (uint8_t i = 0; i < 3; ++i) {
-        if (probed_radio(ui, quality_radio_label(i), app.quality_index == i) && app.quality_index != i) {
-            app.quality_index = i;
+    for (const Choice<Quality>& choice : QUALITY_CHOICES) {
+        const bool selected = app.config.quality == choice.value;
+        if (probed_radio(ui, quality_radio_label(choice.value), selected) && !selected) {
+            app.config.quality = choice.value;
             changed = true;
         }
     }

@@ -9,30 +9,16 @@
 
 #include <imgui.h>
 
-#include <array>
 #include <string>
 
 namespace {
 
-struct ModelOption {
-    const char* name;
-    const char* detail;
-    const char* stored;
-    TranscriptionModel model;
-};
-
-constexpr std::array<ModelOption, 2> MODEL_OPTIONS{{
-    {"Légère", "plus rapide, quelques erreurs", "rapide", TranscriptionModel::Rapide},
-    {"Précise", "meilleure qualité, plus lente", "precis", TranscriptionModel::Precis},
-}};
-
 // "environ 370 Mo à télécharger", "déjà prête", or nothing without a data folder.
-std::string download_text(const App& app, TranscriptionModel model)
+std::string download_text(const App& app, SpeechModel model)
 {
     if (!app.data_folder)
         return "";
-    const uint64_t missing =
-        transcription_tools_bytes_missing(*app.data_folder, model == TranscriptionModel::Rapide);
+    const uint64_t missing = transcription_tools_bytes_missing(*app.data_folder, model);
     return missing > 0 ? "environ " + format_size(missing) + " à télécharger" : "déjà prête";
 }
 
@@ -56,13 +42,12 @@ void transcription_choice(App& app, bool offer_none)
 
     // Without "Sans transcription" the stored model is always the one shown.
     const bool model_shown = !offer_none || config.transcrire_apres_enregistrement;
-    const TranscriptionModel current = app.transcription_model();
-    for (const ModelOption& option : MODEL_OPTIONS) {
-        const std::string label = std::string(option.name) + " : " + option.detail + " (" +
-                                  download_text(app, option.model) + ")";
-        const bool selected = model_shown && current == option.model;
+    for (const Choice<SpeechModel>& option : SPEECH_MODEL_CHOICES) {
+        const std::string label = std::string(option.label) + " : " + std::string(option.note) + " (" +
+                                  download_text(app, option.value) + ")";
+        const bool selected = model_shown && config.transcription_model == option.value;
         if (probed_radio(ui, label, selected) && !selected) {
-            config.transcription_model = option.stored;
+            config.transcription_model = option.value;
             if (offer_none)
                 config.transcrire_apres_enregistrement = true;
             changed = true;

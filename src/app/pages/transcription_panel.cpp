@@ -84,7 +84,7 @@ const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
 {
     TranscriptionPanelKey key;
     key.video = video;
-    key.small_model = app.transcription_model() == TranscriptionModel::Rapide;
+    key.speech_model = app.config.transcription_model;
     key.analysis_running = app.analysis_job.running();
     key.analysis_result = app.analysis_job.result.has_value();
     key.analysis_error = app.analysis_job.error;
@@ -99,7 +99,7 @@ const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
     facts->transcript_exists = has_transcript(video);
     facts->text_formatted = text_is_formatted(video_files(video).transcript_txt);
     if (app.data_folder) {
-        facts->tools_bytes_missing = transcription_tools_bytes_missing(*app.data_folder, key.small_model);
+        facts->tools_bytes_missing = transcription_tools_bytes_missing(*app.data_folder, key.speech_model);
         facts->summary_bytes_missing = summary_engine_bytes_missing(*app.data_folder);
     }
     facts->key = std::move(key);

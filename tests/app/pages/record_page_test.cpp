@@ -1,4 +1,4 @@
-#include "app/pages/record_sections.h"
+#include "app/pages/record.h"
 
 #include "support/app_driver.h"
 
@@ -49,13 +49,14 @@ App& start_on_record_page(AppDriver& d, std::vector<CheckRow> rows = {row("Notif
 
 TEST(RecordSetup, TablesGiveTheShownTexts)
 {
-    EXPECT_EQ(quality_choice_label(0), "Économique (environ 848 Mo par heure)");
-    EXPECT_EQ(quality_choice_label(1), "Standard (environ 1,97 Go par heure)");
-    EXPECT_EQ(quality_choice_label(2), "Haute qualité (environ 3,77 Go par heure)");
-    EXPECT_EQ(visio_note(0), "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.");
-    EXPECT_TRUE(visio_note(1).starts_with("Avec la nouvelle version de Teams"));
-    for (uint8_t index : {2, 6, 7})
-        EXPECT_TRUE(visio_note(index).ends_with("(Cette configuration n'a pas encore été essayée.)"));
+    EXPECT_EQ(quality_choice_label(Quality::Economique), "Économique (environ 848 Mo par heure)");
+    EXPECT_EQ(quality_choice_label(Quality::Standard), "Standard (environ 1,97 Go par heure)");
+    EXPECT_EQ(quality_choice_label(Quality::Haute), "Haute qualité (environ 3,77 Go par heure)");
+    EXPECT_EQ(choice_of(VisioKind::Zoom).note,
+              "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.");
+    EXPECT_TRUE(choice_of(VisioKind::TeamsNouveau).note.starts_with("Avec la nouvelle version de Teams"));
+    for (VisioKind kind : {VisioKind::TeamsClassique, VisioKind::Discord, VisioKind::Autre})
+        EXPECT_TRUE(choice_of(kind).note.ends_with("(Cette configuration n'a pas encore été essayée.)"));
 }
 
 TEST(RecordPage, StartButtonAsksForConsentWhenTheSettingsSaySo)
@@ -93,19 +94,17 @@ TEST(RecordPage, CombosChangeTheAppOnlyAndSaveNothing)
     ASSERT_TRUE(d.click("Qualité"));
     d.frame(); // the list takes its place
     ASSERT_TRUE(d.click("Économique (environ 848 Mo par heure)"));
-    EXPECT_EQ(app.quality_index, 0);
+    EXPECT_EQ(app.config.quality, Quality::Economique);
     d.frame();
     EXPECT_TRUE(d.shows_text("≈ 2,54 Go pour 3 h"));
 
     ASSERT_TRUE(d.click("Logiciel de visio"));
     d.frame();
     ASSERT_TRUE(d.click("Teams (nouvelle version)"));
-    EXPECT_EQ(app.visio_index, 1);
+    EXPECT_EQ(app.config.visio, VisioKind::TeamsNouveau);
     d.frame();
-    EXPECT_TRUE(d.shows_text(visio_note(1)));
+    EXPECT_TRUE(d.shows_text(choice_of(VisioKind::TeamsNouveau).note));
 
-    EXPECT_EQ(app.config.quality, "standard");
-    EXPECT_EQ(app.config.visio, "zoom");
     EXPECT_EQ(file_text(config_file), saved);
 }
 
@@ -193,8 +192,8 @@ TEST(ReadinessChecks, FixesSwitchToEconomicQualityAndOpenTheNotificationSettings
     EXPECT_EQ(d.notification_settings_opened, 1);
     set_checks(d, {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality)});
     ASSERT_TRUE(d.click("Choisir la qualité économique"));
-    EXPECT_EQ(app.quality_index, 0);
-    EXPECT_EQ(app.config.quality, "standard"); // in memory until the next save
+    EXPECT_EQ(app.config.quality, Quality::Economique);
+    EXPECT_EQ(load_config(*d.data_folder).quality, Quality::Standard); // in memory until the next save
 }
 
 TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)

@@ -1,4 +1,4 @@
-#include "app/pages/record_sections.h"
+#include "app/pages/record.h"
 
 #include "recorder/health.h"
 #include "support/app_driver.h"

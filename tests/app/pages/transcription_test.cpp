@@ -344,31 +344,31 @@ TEST(TranscriptionChoice, SavesOnlyARealChange)
     // The stored model, picked while transcription is off, turns it on.
     ASSERT_TRUE(f.click(precise));
     EXPECT_TRUE(f.app().config.transcrire_apres_enregistrement);
-    EXPECT_EQ(f.app().config.transcription_model, "precis");
+    EXPECT_EQ(f.app().config.transcription_model, SpeechModel::Precis);
     EXPECT_TRUE(saved_config(f.app(), data).transcrire_apres_enregistrement);
 
     ASSERT_TRUE(f.click(light));
-    EXPECT_EQ(saved_config(f.app(), data).transcription_model, "rapide");
+    EXPECT_EQ(saved_config(f.app(), data).transcription_model, SpeechModel::Rapide);
 
     ASSERT_TRUE(f.click("Sans transcription (rien à télécharger)"));
     const Config saved = saved_config(f.app(), data);
     EXPECT_FALSE(saved.transcrire_apres_enregistrement);
-    EXPECT_EQ(saved.transcription_model, "rapide") << "the model stays for the next time";
+    EXPECT_EQ(saved.transcription_model, SpeechModel::Rapide) << "the model stays for the next time";
 }
 
 TEST(TranscriptionChoice, WithoutTheNoneOptionTheModelIsShownAndTranscriptionUntouched)
 {
     PageFixture f;
     f.d.start();
-    f.app().config.transcription_model = "autre";
+    f.app().config = *deserialize_config(R"({"transcription_model": "autre"})");
     f.draw = [&] { transcription_choice(f.app(), false); };
     f.show();
     EXPECT_FALSE(f.offers("Sans transcription (rien à télécharger)"));
     // An unknown stored model reads as Précise: clicking it does nothing.
     ASSERT_TRUE(f.click(model_label(PRECISE, "environ 754 Mo à télécharger")));
-    EXPECT_EQ(f.app().config.transcription_model, "autre");
+    EXPECT_EQ(f.app().config.transcription_model, SpeechModel::Precis);
     ASSERT_TRUE(f.click(model_label(LIGHT, "environ 370 Mo à télécharger")));
-    EXPECT_EQ(f.app().config.transcription_model, "rapide");
+    EXPECT_EQ(f.app().config.transcription_model, SpeechModel::Rapide);
     EXPECT_FALSE(f.app().config.transcrire_apres_enregistrement);
 }
 
