@@ -1,6 +1,7 @@
 // What the window keeps of a running cancellable job (a transcription, an AI
-// formatting): the receiving end of the job's events, the job's stop request
-// and its thread, which the program's exit waits for a bounded time.
+// formatting, an update check, an OBS installation): the receiving end of
+// the job's events, the job's stop request and its thread, which the
+// program's exit stops and waits for a bounded time.
 //
 //     JobHandle<AnalysisEvent> job = start_analysis_job(params, repaint);
 //     while (auto event = job.events.try_receive()) show(*event);   // once per frame
