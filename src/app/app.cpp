@@ -146,11 +146,12 @@ bool App::on_exit()
 
     // Waited for before the recorder, whose end may be the process's own:
     // no child program of a job may outlive the program.
+    using std::chrono::milliseconds;
     const auto deadline = std::chrono::steady_clock::now() + workers_exit_bound;
     bool all_ended = true;
     for (WorkerThread* thread : stopping) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        all_ended = thread->wait_for(std::max(left, std::chrono::milliseconds(0))) && all_ended;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        all_ended = thread->wait_for(std::max(left, milliseconds(0))) && all_ended;
     }
 
     // Dropping the command channel stops a running recording; the process

@@ -8,7 +8,6 @@
 #include "update/workers.h"
 #include "shell/openers.h"
 
-#include <thread>
 #include "platform/folder_dialog.h"
 
 AppServices real_app_services()

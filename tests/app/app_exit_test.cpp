@@ -100,7 +100,8 @@ TEST(AppExit, AWorkerThatIgnoresItsFlagIsLeftOnceTheBoundHasPassed)
     App& app = d.start();
     std::promise<void> release;
     WorkerThread stuck = WorkerThread::start([released = release.get_future().share()] { released.wait(); });
-    app.summary_job.handle = JobHandle<SummaryEvent>{make_channel<SummaryEvent>().receiver, CancelFlag{}, std::move(stuck)};
+    app.summary_job.handle =
+        JobHandle<SummaryEvent>{make_channel<SummaryEvent>().receiver, CancelFlag{}, std::move(stuck)};
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(app.on_exit()); // the window then ends the process at once

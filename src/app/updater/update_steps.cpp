@@ -218,8 +218,9 @@ void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
     auto [sender, receiver] = make_channel<DownloadResult>();
     CancelFlag cancel;
-    WorkerThread thread = app.services.start_update_download(
-        manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint}, app.services.update_site, cancel);
+    WorkerThread thread =
+        app.services.start_update_download(manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint},
+                                           app.services.update_site, cancel);
     app.update_ui.state.value =
         UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread), cancel};
     frame.request_repaint_after(DOWNLOAD_REPAINT);
