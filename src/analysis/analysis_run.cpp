@@ -337,10 +337,12 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         if (!run.stage("Captures des diapositives"))
             return window_gone_failure();
         auto slides = extract_slides(tools->ffmpeg_exe, video, folder / (stem + ".captures"), cancel);
+        // The flag tells a cancel from a failure; a failure only costs the
+        // captures.
         if (slides)
             captures = std::move(*slides);
-        else if (slides.error().find("annulée") != std::string::npos)
-            return Failure(slides.error());
+        else if (cancel.is_raised())
+            return Failure(TRANSCRIPTION_CANCELLED_TEXT);
         else
             warnings.push_back("captures de diapositives impossibles (" + slides.error() + ")");
     }
