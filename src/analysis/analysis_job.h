@@ -11,17 +11,9 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_types.h"
-#include "sync/event_sink.h"
 #include "sync/job_handle.h"
 #include "sync/repaint.h"
 
-// Starts the job and returns at once; a new job has a new cancel flag.
+// Starts the job and returns at once; a new job has a new cancel flag. An
+// unexpected exception ends it with Failed and its own sentence.
 JobHandle<AnalysisEvent> start_analysis_job(AnalysisParams params, RepaintHandle repaint);
-
-// The job's body: run_analysis, then Done or Failed, whatever happens
-// (an unexpected exception becomes Failed with its own sentence).
-void analysis_thread(const AnalysisParams& params, const CancelFlag& cancel, const EventSink<AnalysisEvent>& sink);
-
-// The job's progress sink: sends the event, then asks for a repaint; false
-// once the window no longer listens.
-bool send_analysis_event(const EventSink<AnalysisEvent>& sink, AnalysisEvent event);

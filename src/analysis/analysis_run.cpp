@@ -211,12 +211,17 @@ std::expected<Segments, std::string> transcribe_source(Run& run, const Transcrip
     return segments;
 }
 
-// Step 5: the two sources with their tracks.
+// Step 5: the two sources with their tracks. Once the flag is raised no
+// further track is measured; the run then stops before its first extraction.
 std::array<SourceSpec, 2> plan_sources(Run& run, const fs::path& ffmpeg, const AudioProbe& probe)
 {
     TrackChoice choice = choose_tracks(
         probe.stream_count,
-        [&](unsigned track) { return measure_track_volume(ffmpeg, run.params.video, track, probe.duration_ms); },
+        [&](unsigned track) -> std::optional<TrackVolume> {
+            if (run.cancel.is_raised())
+                return std::nullopt;
+            return measure_track_volume(ffmpeg, run.params.video, track, probe.duration_ms, run.cancel);
+        },
         [&] { run.stage(std::string(track_search_stage)); });
     return {SourceSpec{choice.moi, Source::Moi, std::string(moi_audio_filter)},
             SourceSpec{choice.participants, Source::Participants, std::nullopt}};
@@ -279,12 +284,14 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         return Failure(path_error_text(work, error));
 
     // 4 and 5. Streams, duration and tracks.
-    auto probe = count_audio_streams(tools->ffmpeg_exe, video);
+    auto probe = count_audio_streams(tools->ffmpeg_exe, video, cancel);
     if (!probe)
         return Failure(probe.error());
     const std::array<SourceSpec, 2> sources = plan_sources(run, tools->ffmpeg_exe, *probe);
     if (run.window_gone)
         return window_gone_failure();
+    if (cancel.is_raised())
+        return Failure(TRANSCRIPTION_CANCELLED_TEXT);
     const size_t planned =
         std::ranges::count_if(sources, [](const SourceSpec& spec) { return spec.track.has_value(); });
     const double duration_seconds = probe->duration_ms ? double(*probe->duration_ms) / 1000.0 : 0.0;
@@ -346,13 +353,19 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         if (!run.stage("Captures des diapositives"))
             return window_gone_failure();
         auto slides = extract_slides(tools->ffmpeg_exe, video, files.captures, cancel);
+        // The flag tells a cancel from a failure; a failure only costs the
+        // captures.
         if (slides)
             captures = std::move(*slides);
-        else if (slides.error().find("annulée") != std::string::npos)
-            return Failure(slides.error());
+        else if (cancel.is_raised())
+            return Failure(TRANSCRIPTION_CANCELLED_TEXT);
         else
             warnings.push_back("captures de diapositives impossibles (" + slides.error() + ")");
     }
+    // A cancel asked while the captures were taken ends the run here, even
+    // when FFmpeg was done before it saw the flag.
+    if (cancel.is_raised())
+        return Failure(TRANSCRIPTION_CANCELLED_TEXT);
 
     // 11. The guide.
     if (!run.stage("Écriture de l'index"))

@@ -38,19 +38,23 @@ std::string error_tail_text(std::string tail)
 
 } // namespace
 
-std::expected<std::string, std::string> run_ffmpeg_probe(const fs::path& ffmpeg, const fs::path& video)
+std::expected<std::string, std::string> run_ffmpeg_probe(const fs::path& ffmpeg, const fs::path& video,
+                                                         const CancelFlag& cancel)
 {
     ChildCommand command{ffmpeg, probe_args(video), ReadStream::Stderr};
-    auto run = run_child(command, whole_error_output, nullptr);
+    auto run = run_child(command, whole_error_output, &cancel);
     if (!run)
         return std::unexpected(FFMPEG_START_FAILED + run.error());
+    if (run->cancelled)
+        return std::unexpected(TRANSCRIPTION_CANCELLED_TEXT);
     return std::move(run->output);
 }
 
-std::optional<std::string> run_ffmpeg_loudness(const fs::path& ffmpeg, const std::vector<std::string>& args)
+std::optional<std::string> run_ffmpeg_loudness(const fs::path& ffmpeg, const std::vector<std::string>& args,
+                                               const CancelFlag& cancel)
 {
-    auto run = run_child(ChildCommand{ffmpeg, args, ReadStream::Stderr}, whole_error_output, nullptr);
-    if (!run)
+    auto run = run_child(ChildCommand{ffmpeg, args, ReadStream::Stderr}, whole_error_output, &cancel);
+    if (!run || run->cancelled)
         return std::nullopt;
     return std::move(run->output);
 }
@@ -71,9 +75,10 @@ std::expected<void, std::string> run_ffmpeg_cancellable(const fs::path& ffmpeg, 
     return {};
 }
 
-std::expected<AudioProbe, std::string> count_audio_streams(const fs::path& ffmpeg, const fs::path& video)
+std::expected<AudioProbe, std::string> count_audio_streams(const fs::path& ffmpeg, const fs::path& video,
+                                                          const CancelFlag& cancel)
 {
-    auto report = run_ffmpeg_probe(ffmpeg, video);
+    auto report = run_ffmpeg_probe(ffmpeg, video, cancel);
     if (!report)
         return std::unexpected(report.error());
     AudioProbe probe = parse_ffmpeg_probe(*report);
@@ -83,9 +88,9 @@ std::expected<AudioProbe, std::string> count_audio_streams(const fs::path& ffmpe
 }
 
 std::optional<TrackVolume> measure_track_volume(const fs::path& ffmpeg, const fs::path& video, unsigned track,
-                                                std::optional<uint64_t> duration_ms)
+                                                std::optional<uint64_t> duration_ms, const CancelFlag& cancel)
 {
-    auto errors = run_ffmpeg_loudness(ffmpeg, loudness_args(video, track, duration_ms));
+    auto errors = run_ffmpeg_loudness(ffmpeg, loudness_args(video, track, duration_ms), cancel);
     if (!errors)
         return std::nullopt;
     return parse_track_volume(*errors);

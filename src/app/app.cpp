@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -90,29 +91,48 @@ void App::send_recorder_command(RecorderCommand command)
     (void)recorder_handle.commands.send(std::move(command));
 }
 
-void App::on_exit()
+bool App::on_exit()
 {
-    bool cancelled = false;
-    if (summary_job.handle) {
-        summary_job.handle->cancel.raise();
-        cancelled = true;
-    }
-    if (analysis_job.handle) {
-        analysis_job.handle->cancel.raise();
-        cancelled = true;
-    }
-    if (cancelled)
-        services.sleep_for(std::chrono::milliseconds(600)); // the jobs' children see the flag within 200 ms
+    // Every worker is told to stop before any wait, so that they all end
+    // side by side: a job's flag kills its child program and a request's
+    // flag ends its exchange with the server.
+    std::vector<WorkerThread*> stopping;
+    auto stop = [&](const CancelFlag& cancel, WorkerThread& thread) {
+        cancel.raise();
+        stopping.push_back(&thread);
+    };
+    if (summary_job.handle)
+        stop(summary_job.handle->cancel, summary_job.handle->thread);
+    if (analysis_job.handle)
+        stop(analysis_job.handle->cancel, analysis_job.handle->thread);
+    if (obs_install)
+        stop(obs_install->cancel, obs_install->thread);
+    for (std::optional<JobHandle<UpdateCheckResult>>* check : {&update_ui.auto_check, &update_ui.manual_check})
+        if (*check)
+            stop((*check)->cancel, (*check)->thread);
+    if (auto* downloading = std::get_if<UpdateState::Downloading>(&update_ui.state.value))
+        stop(downloading->cancel, downloading->thread);
+
     // A recordings folder being made is still taken, and its setting written.
     if (recordings_dir_creation.wait_idle(settings_save_exit_bound))
         poll_recordings_dir_creation(*this);
     // A settings write still under way must land before the process ends.
     (void)settings_save.wait_idle(settings_save_exit_bound);
 
+    // Waited for before the recorder, whose end may be the process's own:
+    // no child program of a job may outlive the program.
+    using std::chrono::milliseconds;
+    const auto deadline = std::chrono::steady_clock::now() + workers_exit_bound;
+    bool all_ended = true;
+    for (WorkerThread* thread : stopping) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        all_ended = thread->wait_for(std::max(left, milliseconds(0))) && all_ended;
+    }
+
     // Dropping the command channel stops a running recording; the process
     // must not end before OBS has confirmed the stop and the session file
-    // says "finished". If the worker is still stuck past every limit of the
-    // stop sequence, end without running static destructors beside it.
+    // says "finished".
     if (!finish_recorder(recorder_handle, recorder_exit_bound(RecorderLimits{})))
-        std::quick_exit(0);
+        return false;
+    return all_ended;
 }

@@ -5,7 +5,7 @@
 //   auto app = App::create(context);       // once the window and ImGui exist
 //   FrameIo io; io.close_requested = ...;
 //   app->update(io);                       // every frame, inside an ImGui frame
-//   app->on_exit();                        // once, when the window closes
+//   if (!app->on_exit()) std::quick_exit(0); // once, when the window closes
 #pragma once
 
 #include "app/app_services.h"
@@ -66,6 +66,11 @@ struct SettingsWrite {
 };
 // The longest App::on_exit waits for a settings write under way.
 inline constexpr std::chrono::milliseconds settings_save_exit_bound{5000};
+// The longest App::on_exit waits, in all, for the workers it has just
+// stopped (jobs, update checks and download, OBS installation): a job's
+// child program is killed within 200 ms of the flag, a request ends within
+// about a second.
+inline constexpr std::chrono::milliseconds workers_exit_bound{3000};
 
 // The free bytes of a recordings folder, measured off the frame.
 struct FreeSpace {
@@ -137,7 +142,11 @@ struct App {
 
     // The per-frame update; inside an ImGui frame, on the interface thread.
     void update(FrameIo& frame);
-    void on_exit();
+    // Once, when the window closes: stops every worker and waits for it (each
+    // wait bounded; nothing is slept). True when all have ended; false when
+    // one is still busy past its bound, and the caller should then end the
+    // process with std::quick_exit rather than run destructors beside it.
+    [[nodiscard]] bool on_exit();
 
     // Actions the pages call. None waits; problems land in a field a page shows.
     void save_settings();
@@ -166,7 +175,7 @@ struct App {
 
     // Workers.
     RecorderHandle recorder_handle;
-    std::optional<Receiver<ObsInstallEvent>> obs_install;
+    std::optional<JobHandle<ObsInstallEvent>> obs_install;
     std::optional<std::pair<uint64_t, uint64_t>> obs_install_progress; // bytes done, bytes total
     std::optional<std::string> obs_install_error;
     bool obs_auto_install_started = false;

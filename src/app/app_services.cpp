@@ -8,7 +8,6 @@
 #include "update/workers.h"
 #include "shell/openers.h"
 
-#include <thread>
 #include "platform/folder_dialog.h"
 
 AppServices real_app_services()
@@ -33,13 +32,13 @@ AppServices real_app_services()
     services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
         return start_hotkey_listener(hotkey, repaint);
     };
-    services.sleep_for = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
-    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
-        return start_update_check(std::move(sink), std::move(site));
+    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel) {
+        return start_update_check(std::move(sink), std::move(site), std::move(cancel));
     };
     services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                        UpdateSite site) {
-        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+                                        UpdateSite site, CancelFlag cancel) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site),
+                                     std::move(cancel));
     };
     services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };

@@ -9,6 +9,7 @@
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "sync/cancel_flag.h"
 #include "sync/event_sink.h"
 #include "sync/repaint.h"
 #include "sync/worker_thread.h"
@@ -44,10 +45,11 @@ struct AppServices {
     UpdateSite update_site;
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
-    std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread
-    // The self-update's check and download threads (update/workers.h) and the installer's start.
-    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite)> start_update_check;
-    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite)> start_update_download;
+    // The self-update's check and download threads (update/workers.h), each
+    // with the flag that ends it at the program's exit, and the installer's start.
+    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite, CancelFlag)> start_update_check;
+    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite, CancelFlag)>
+        start_update_download;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
     // The desktop's openers.
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;

@@ -18,12 +18,17 @@ void App::start_obs_install()
     obs_install_error.reset();
     obs_install_progress = std::pair<uint64_t, uint64_t>(0, 0);
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    // Not waited for: the worker ends after Finished, or at its next message
-    // once nobody listens.
-    (void)WorkerThread::start([sender = std::move(sender), data = *data_folder, repaint = repaint]() mutable {
-        obs_install_worker(std::move(sender), std::move(data), std::move(repaint));
-    });
-    obs_install = std::move(receiver);
+    // The worker ends after Finished, or at its next message once nobody
+    // listens; the program's exit raises the flag, which ends its requests,
+    // and waits for it a bounded time.
+    ObsInstallSetup setup;
+    CancelFlag cancel;
+    setup.cancel = cancel;
+    WorkerThread thread = WorkerThread::start(
+        [sender = std::move(sender), data = *data_folder, repaint = repaint, setup = std::move(setup)]() mutable {
+            obs_install_worker(std::move(sender), std::move(data), std::move(repaint), std::move(setup));
+        });
+    obs_install = JobHandle<ObsInstallEvent>{std::move(receiver), cancel, std::move(thread)};
 }
 
 void drain_obs_install(App& app)
@@ -31,7 +36,7 @@ void drain_obs_install(App& app)
     if (!app.obs_install)
         return;
     std::vector<ObsInstallEvent> taken;
-    while (auto event = app.obs_install->try_receive())
+    while (auto event = app.obs_install->events.try_receive())
         taken.push_back(std::move(*event));
     for (ObsInstallEvent& event : taken) {
         if (const auto* progress = std::get_if<ObsInstallEvent::Progress>(&event.value)) {

@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -193,7 +194,11 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     // The exit work may wait for a recording to stop; the window goes away
     // first rather than sitting there frozen.
     glfwHideWindow(window);
-    app->on_exit();
+    // A worker still busy past every limit of the exit (a recording stuck in
+    // its start, a job inside a first download): end without running static
+    // destructors beside it.
+    if (!app->on_exit())
+        std::quick_exit(0);
     close_repaint_target(repaint_target);
     app.reset();
 

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,8 +128,15 @@ void run_hotkey_listener(HotkeyListenerData data)
     registration->listen(data.stop, [&data] { data.presses.send(HotkeyPress{}); });
 }
 
-HotkeyListener::HotkeyListener(Receiver<HotkeyPress> presses_in, HotkeyStopSignal stop, std::thread thread)
-    : presses(std::move(presses_in)), stop_(std::move(stop)), thread_(std::move(thread))
+HotkeyListener::HotkeyListener(Receiver<HotkeyPress> presses_in, HotkeyStopSignal stop, WorkerThread thread,
+                               std::chrono::milliseconds stop_bound)
+    : presses(std::move(presses_in)), stop_(std::move(stop)), thread_(std::move(thread)), stop_bound_(stop_bound)
+{
+}
+
+HotkeyListener::HotkeyListener(HotkeyListener&& other) noexcept
+    : presses(std::move(other.presses)), stop_(std::exchange(other.stop_, std::nullopt)),
+      thread_(std::move(other.thread_)), stop_bound_(other.stop_bound_)
 {
 }
 
@@ -137,8 +145,9 @@ HotkeyListener& HotkeyListener::operator=(HotkeyListener&& other) noexcept
     if (this != &other) {
         stop();
         presses = std::move(other.presses);
-        stop_ = std::move(other.stop_);
+        stop_ = std::exchange(other.stop_, std::nullopt);
         thread_ = std::move(other.thread_);
+        stop_bound_ = other.stop_bound_;
     }
     return *this;
 }
@@ -151,10 +160,13 @@ HotkeyListener::~HotkeyListener()
 void HotkeyListener::stop()
 {
     presses.close();
-    if (thread_.joinable()) {
-        stop_->request();
-        thread_.join();
-    }
+    if (!stop_)
+        return; // moved from
+    stop_->request();
+    // Past the bound the thread is dropped (detached) and ends by itself.
+    (void)thread_.wait_for(stop_bound_);
+    thread_ = WorkerThread{};
+    stop_.reset();
 }
 
 std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& hotkey, const RepaintHandle& repaint)
@@ -164,20 +176,22 @@ std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& h
         return std::unexpected(HotkeyError{HotkeyErrorKind::Register, stop.error()});
     auto reply_channel = make_channel<HotkeyReply>();
     auto press_channel = make_channel<HotkeyPress>();
-    std::thread thread(run_hotkey_listener, HotkeyListenerData{hotkey, std::move(reply_channel.sender),
-                                                               {std::move(press_channel.sender), repaint}, *stop});
+    WorkerThread thread = WorkerThread::start(
+        [data = HotkeyListenerData{hotkey, std::move(reply_channel.sender), {std::move(press_channel.sender), repaint},
+                                   *stop}]() mutable { run_hotkey_listener(std::move(data)); });
     HotkeyReply reply;
     ReceiveStatus status = reply_channel.receiver.receive_for(reply, hotkey_reply_timeout);
     if (status != ReceiveStatus::Value) {
         // No reply in time, or the thread ended without one: either way the
         // listener counts as stopped. The thread owns all it uses and ends
-        // by itself once it gets through: the stop is already raised.
+        // by itself once it gets through (dropping it here detaches it): the
+        // stop is already raised.
         stop->request();
-        thread.detach();
         return std::unexpected(HotkeyError{HotkeyErrorKind::Register, std::string(hotkey_listener_stopped_text)});
     }
     if (!reply) {
-        thread.join();
+        // The thread ends right after a failed reply.
+        (void)thread.wait_for(hotkey_stop_timeout);
         return std::unexpected(reply.error());
     }
     return HotkeyListener(std::move(press_channel.receiver), std::move(*stop), std::move(thread));

@@ -15,6 +15,7 @@
 #include "platform/global_hotkey.h"
 #include "sync/channel.h"
 #include "sync/event_sink.h"
+#include "sync/worker_thread.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 // Modifier bits of Hotkey::modifiers.
 inline constexpr uint32_t hotkey_mod_alt = 1;
@@ -83,13 +83,25 @@ struct HotkeyListenerData {
 // both run this body.
 void run_hotkey_listener(HotkeyListenerData data);
 
-// A running listener. Destroying it stops the thread and waits for it, so the
-// combination is free again when the destructor returns (a new recording may
-// register it at once); presses not yet received are dropped.
+// How long the starter waits for the listener's reply. Registering takes one
+// round trip to the display server; a server that does not answer in this
+// time leaves the hotkey without a listener rather than freezing the window.
+inline constexpr std::chrono::milliseconds hotkey_reply_timeout{2000};
+// How long dropping a listener waits for its thread. Ending the registration
+// takes one round trip as well; a server that does not answer in this time
+// leaves the thread to end alone rather than freezing the window.
+inline constexpr std::chrono::milliseconds hotkey_stop_timeout{2000};
+
+// A running listener. Destroying it stops the thread and waits for it (at
+// most `stop_bound`), so the combination is normally free again when the
+// destructor returns (a new recording may register it at once); a thread
+// still busy past the bound is left to end alone, owning all it uses.
+// Presses not yet received are dropped.
 class HotkeyListener {
 public:
-    HotkeyListener(Receiver<HotkeyPress> presses, HotkeyStopSignal stop, std::thread thread);
-    HotkeyListener(HotkeyListener&& other) noexcept = default;
+    HotkeyListener(Receiver<HotkeyPress> presses, HotkeyStopSignal stop, WorkerThread thread,
+                   std::chrono::milliseconds stop_bound = hotkey_stop_timeout);
+    HotkeyListener(HotkeyListener&& other) noexcept;
     HotkeyListener& operator=(HotkeyListener&& other) noexcept;
     ~HotkeyListener();
 
@@ -99,13 +111,9 @@ private:
     void stop();
 
     std::optional<HotkeyStopSignal> stop_;
-    std::thread thread_;
+    WorkerThread thread_;
+    std::chrono::milliseconds stop_bound_;
 };
-
-// How long the starter waits for the listener's reply. Registering takes one
-// round trip to the display server; a server that does not answer in this
-// time leaves the hotkey without a listener rather than freezing the window.
-inline constexpr std::chrono::milliseconds hotkey_reply_timeout{2000};
 
 // The Register detail of a listener that gave no reply (it ended first, or
 // did not answer within hotkey_reply_timeout).

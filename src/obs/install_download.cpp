@@ -25,7 +25,8 @@ char ascii_lower(char c)
 
 } // namespace
 
-HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& addresses)
+HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& addresses,
+                                  const std::optional<CancelFlag>& cancel)
 {
     HttpClientSettings client;
     client.user_agent = std::string(OBS_USER_AGENT);
@@ -34,6 +35,7 @@ HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& ad
         client.overall_limit = std::chrono::seconds(30);
     client.stall_limit = std::chrono::seconds(30);
     client.ca_file = addresses.ca_file;
+    client.cancel = cancel;
     return client;
 }
 
@@ -102,7 +104,7 @@ std::expected<void, std::string> download_obs_archive(const Asset& asset, const 
     auto report = [&](uint64_t done, uint64_t total) {
         sink(ObsInstallEvent{ObsInstallEvent::Progress{DownloadProgress{version, done, total}}});
     };
-    auto file = download_to_file(obs_http_agent(OverallLimit::None, setup.addresses),
+    auto file = download_to_file(obs_http_agent(OverallLimit::None, setup.addresses, setup.cancel),
                                  HttpRequest{asset.browser_download_url, {}}, part, asset.size,
                                  setup.download_cap_bytes, report);
     if (!file) {
@@ -135,7 +137,7 @@ std::expected<ObsInstallOutcome, std::string> install_latest_obs(const fs::path&
                                                                  const ObsInstallSetup& setup)
 {
     HttpRequest lookup = github_accept_header({setup.addresses.github_api + std::string(OBS_RELEASE_PATH), {}});
-    auto body = http_get_text(obs_http_agent(OverallLimit::ThirtySeconds, setup.addresses), lookup,
+    auto body = http_get_text(obs_http_agent(OverallLimit::ThirtySeconds, setup.addresses, setup.cancel), lookup,
                               OBS_RELEASE_BODY_LIMIT_BYTES);
     if (!body)
         return std::unexpected(obs_http_error_text(body.error()));

@@ -38,8 +38,9 @@ inline constexpr uint64_t OBS_RELEASE_BODY_LIMIT_BYTES = 10 * 1024 * 1024;
 
 // The client settings of every OBS request: user agent "Vardelis/0.8.1",
 // HTTPS only, 15 s to connect, the overall limit asked for, and 30 s at most
-// without a byte.
-HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& addresses = {});
+// without a byte; the setup's cancel flag, if any, ends the request.
+HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& addresses = {},
+                                  const std::optional<CancelFlag>& cancel = std::nullopt);
 
 // The sentence for a failed OBS request: GitHub's rate limit (403, 429), any
 // other refusal with its status, or no connection with the client's text.

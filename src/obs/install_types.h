@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/obs_install.h"
+#include "sync/cancel_flag.h"
 #include "tools/archive.h"
 #include "tools/download.h"
 #include "tools/http.h"
@@ -75,4 +76,7 @@ struct ObsInstallSetup {
     // StandardInstallation: the executable to copy; none: the system's own
     // (standard_obs_executable).
     std::optional<std::filesystem::path> system_obs;
+    // Raised at the program's exit: every request of the installation ends
+    // within about a second.
+    std::optional<CancelFlag> cancel;
 };

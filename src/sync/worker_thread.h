@@ -4,7 +4,7 @@
 //
 //     WorkerThread thread = WorkerThread::start([sink, cancel] { run_job(sink, cancel); });
 //     ...
-//     thread.wait_for(600ms);             // at exit: true when the body returned
+//     thread.wait_for(3000ms);            // at exit: true when the body returned
 //
 // A body must not throw: a worker reports its failure as its final event.
 // Dropping a WorkerThread detaches it; the body goes on alone.

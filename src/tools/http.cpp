@@ -98,9 +98,11 @@ struct Transfer {
     CURL* easy = nullptr;
     const HttpBodyHandler* handler = nullptr;
     std::chrono::milliseconds stall_limit{};
+    const CancelFlag* cancel = nullptr;
     curl_off_t last_bytes = -1;
     std::chrono::steady_clock::time_point last_change = std::chrono::steady_clock::now();
     bool stalled = false;
+    bool cancelled = false;
     bool started = false;
     std::optional<std::string> refusal;  // the handler's text, once it refused
     std::exception_ptr exception;        // a handler's exception, rethrown after the transfer
@@ -147,10 +149,15 @@ size_t receive_body(char* data, size_t size, size_t count, void* user)
 
 // libcurl calls this at least once a second, and after every piece: the
 // moment of the last byte tells a stall, which libcurl's own low-speed test
-// (an average over several seconds) would notice late.
+// (an average over several seconds) would notice late. A raised cancel flag
+// ends the transfer here too.
 int watch_for_stall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->cancel && transfer->cancel->is_raised()) {
+        transfer->cancelled = true;
+        return 1;
+    }
     auto now = std::chrono::steady_clock::now();
     if (received != transfer->last_bytes) {
         transfer->last_bytes = received;
@@ -220,6 +227,8 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     transfer.easy = easy.get();
     transfer.handler = &handler;
     transfer.stall_limit = client.stall_limit;
+    if (client.cancel)
+        transfer.cancel = &*client.cancel;
 
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -250,7 +259,9 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 
-    CURLcode code = curl_easy_perform(e);
+    // A request cancelled before it began never opens a connection.
+    transfer.cancelled = transfer.cancel && transfer.cancel->is_raised();
+    CURLcode code = transfer.cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(e);
     if (transfer.exception)
         std::rethrow_exception(transfer.exception);
 
@@ -275,7 +286,9 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
         return std::unexpected(std::move(error));
     }
     error.kind = HttpErrorKind::Transport;
-    if (transfer.stalled)
+    if (transfer.cancelled)
+        error.text = "requête annulée";
+    else if (transfer.stalled)
         error.text = "le serveur ne répond pas à temps (rien reçu pendant " + seconds_text(client.stall_limit) + ")";
     else
         error.text = transport_error_text(code, detail);

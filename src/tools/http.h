@@ -19,6 +19,8 @@
 // while the program ends).
 #pragma once
 
+#include "sync/cancel_flag.h"
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -95,6 +97,10 @@ struct HttpClientSettings {
     // address is_loopback_http_address may use plain http. Every other
     // address, and every redirect, stays https-only.
     bool allow_loopback_http = false;
+    // Ends the request, whatever its stage, within about a second of being
+    // raised (a Transport error "requête annulée"): the program's exit does
+    // not wait for a slow server.
+    std::optional<CancelFlag> cancel;
 };
 
 // Whether the address is "http://127.0.0.1", then optionally ":" and a port

@@ -49,9 +49,10 @@ UpdateCheckTarget update_check_target(const UpdateSite& site)
 }
 
 UpdateCheckResult fetch_manifest(const std::string& address, std::string_view current_version,
-                                 const UpdateSite& site, HttpsOnly https_only)
+                                 const UpdateSite& site, HttpsOnly https_only, const std::optional<CancelFlag>& cancel)
 {
     HttpClientSettings client = update_http_agent(MANIFEST_TIME_LIMIT, https_only, site.ca_file);
+    client.cancel = cancel;
     auto body = http_get_text(client, {address, {}}, MANIFEST_MAX_BYTES);
     if (!body) {
         // A refusal by the size limit, or a transfer that broke once the
@@ -75,8 +76,8 @@ UpdateCheckResult fetch_manifest(const std::string& address, std::string_view cu
     return {UpdateCheckResult::UpToDate{}};
 }
 
-UpdateCheckResult check_for_update(const UpdateSite& site)
+UpdateCheckResult check_for_update(const UpdateSite& site, const std::optional<CancelFlag>& cancel)
 {
     UpdateCheckTarget target = update_check_target(site);
-    return fetch_manifest(target.address, target.current_version, site, target.https_only);
+    return fetch_manifest(target.address, target.current_version, site, target.https_only, cancel);
 }

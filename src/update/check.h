@@ -80,8 +80,11 @@ UpdateCheckTarget update_check_target(const UpdateSite& site = {});
 // connection, time-out, TLS failure, refused address, error status),
 // "Réponse illisible du site." (a body over 64 KiB, not UTF-8, or broken
 // while read), or the manifest's own sentence.
+// A raised `cancel` ends the request within about a second (a "ne répond
+// pas" failure that nobody reads: the program is closing).
 UpdateCheckResult fetch_manifest(const std::string& address, std::string_view current_version,
-                                 const UpdateSite& site, HttpsOnly https_only);
+                                 const UpdateSite& site, HttpsOnly https_only,
+                                 const std::optional<CancelFlag>& cancel = std::nullopt);
 
 // The check with the site's built-in values and the environment's override.
-UpdateCheckResult check_for_update(const UpdateSite& site = {});
+UpdateCheckResult check_for_update(const UpdateSite& site = {}, const std::optional<CancelFlag>& cancel = std::nullopt);

@@ -101,7 +101,8 @@ std::string installer_file_name(std::string_view version)
 }
 
 DownloadResult download_update(const Manifest& manifest, const fs::path& folder, std::atomic<uint64_t>& received,
-                               HttpsOnly https_only, const std::optional<fs::path>& ca_file)
+                               HttpsOnly https_only, const std::optional<fs::path>& ca_file,
+                               const std::optional<CancelFlag>& cancel)
 {
     if (!create_private_folder(folder))
         return std::unexpected(stage_failure("dossier temporaire"));
@@ -124,6 +125,7 @@ DownloadResult download_update(const Manifest& manifest, const fs::path& folder,
     HttpBodyHandler handler;
     handler.on_data = [&](std::string_view bytes) { return receiving.take(bytes); };
     HttpClientSettings client = update_http_agent(INSTALLER_TIME_LIMIT, https_only, ca_file);
+    client.cancel = cancel;
     auto got = http_get(client, {manifest.url, {}}, handler);
     if (!got) {
         if (receiving.failure)

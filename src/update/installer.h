@@ -54,10 +54,12 @@ std::string installer_file_name(std::string_view version);
 // "réception"; "Le fichier de mise à jour est plus gros que prévu : abandon."
 // as soon as more bytes than the manifest's size arrive; "Le fichier de mise
 // à jour reçu est incomplet ou abîmé : il n'a pas été installé." when the
-// size or digest differ at the end.
+// size or digest differ at the end. A raised `cancel` ends the transfer
+// within about a second, as a failed "connexion" or "réception".
 [[nodiscard]] DownloadResult download_update(const Manifest& manifest, const std::filesystem::path& folder,
                                              std::atomic<uint64_t>& received, HttpsOnly https_only,
-                                             const std::optional<std::filesystem::path>& ca_file = {});
+                                             const std::optional<std::filesystem::path>& ca_file = {},
+                                             const std::optional<CancelFlag>& cancel = std::nullopt);
 
 // Starts the installer detached with INSTALLER_SWITCHES, in its own session
 // and with no streams, and returns at once. The only error is the system's

@@ -4,12 +4,12 @@
 
 #include <utility>
 
-WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site)
+WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel)
 {
-    return WorkerThread::start([sink = std::move(sink), site = std::move(site)] {
+    return WorkerThread::start([sink = std::move(sink), site = std::move(site), cancel = std::move(cancel)] {
         try {
             // A receiver that is gone just drops the result.
-            (void)sink.send(check_for_update(site));
+            (void)sink.send(check_for_update(site, cancel));
         } catch (...) {
             // Nothing is sent: the window sees the channel close empty.
         }
@@ -17,13 +17,13 @@ WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite si
 }
 
 WorkerThread start_update_download(Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                   UpdateSite site)
+                                   UpdateSite site, CancelFlag cancel)
 {
     return WorkerThread::start([manifest = std::move(manifest), received = std::move(received),
-                                sink = std::move(sink), site = std::move(site)] {
+                                sink = std::move(sink), site = std::move(site), cancel = std::move(cancel)] {
         try {
-            (void)sink.send(
-                download_update(manifest, update_installer_folder(), *received, HttpsOnly::Yes, site.ca_file));
+            (void)sink.send(download_update(manifest, update_installer_folder(), *received, HttpsOnly::Yes,
+                                            site.ca_file, cancel));
         } catch (...) {
             // Nothing is sent: the window sees the channel close empty.
         }

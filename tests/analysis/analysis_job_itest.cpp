@@ -258,6 +258,25 @@ TEST(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
     EXPECT_NE(read_file_text(folder / "caf\xE9.json").find("\"name\": \"caf\uFFFD\""), std::string::npos);
 }
 
+TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptIsWritten)
+{
+    auto peers = find_peers();
+    if (!peers)
+        GTEST_SKIP() << peers_missing_text();
+    AnalysisScene scene(*peers, "cours.mkv");
+    make_media(scene.video, true);
+
+    std::vector<AnalysisEvent> events = scene.run([](const AnalysisEvent& event, const CancelFlag& cancel) {
+        if (event == AnalysisEvent{AnalysisEvent::Stage{"Captures des diapositives"}})
+            cancel.raise();
+    });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(failure_of(events.back()), "Transcription annulée.");
+    for (const char* extension : {"json", "srt", "vtt", "txt"})
+        EXPECT_TRUE(fs::exists(fs::path(scene.video).replace_extension(extension))) << extension;
+    EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.index.md"));
+}
+
 TEST(AnalysisJob, ASoundFileHasNoSlideStep)
 {
     auto peers = find_peers();

@@ -98,29 +98,30 @@ TempFolder* FfmpegRuns::media_ = nullptr;
 
 TEST_F(FfmpegRuns, ProbeGivesTheInputDescription)
 {
-    auto report = run_ffmpeg_probe(FFMPEG, media("cours test.mkv"));
+    auto report = run_ffmpeg_probe(FFMPEG, media("cours test.mkv"), cancel);
     ASSERT_TRUE(report) << report.error();
     EXPECT_EQ(count_of(*report, " Audio: "), 2u) << *report;
     EXPECT_NE(report->find("Duration: 00:00:10."), std::string::npos) << *report;
 
-    auto missing = run_ffmpeg_probe(work.path() / "ffmpeg", media("cours test.mkv"));
+    auto missing = run_ffmpeg_probe(work.path() / "ffmpeg", media("cours test.mkv"), cancel);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "FFmpeg ne démarre pas : No such file or directory (os error 2)");
 }
 
 TEST_F(FfmpegRuns, LoudnessGivesTheVolumedetectReport)
 {
-    auto tone = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 0, 10'000));
+    auto tone = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 0, 10'000), cancel);
     ASSERT_TRUE(tone);
     EXPECT_NE(tone->find("mean_volume: "), std::string::npos) << *tone;
-    auto silence = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 1, 10'000));
+    auto silence = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 1, 10'000), cancel);
     ASSERT_TRUE(silence);
     EXPECT_NE(silence->find("max_volume: -91.0 dB"), std::string::npos) << *silence;
-    auto absent = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 5, 10'000));
+    auto absent = run_ffmpeg_loudness(FFMPEG, loudness_args(media("cours test.mkv"), 5, 10'000), cancel);
     ASSERT_TRUE(absent);
     EXPECT_EQ(absent->find("max_volume"), std::string::npos);
 
-    EXPECT_FALSE(run_ffmpeg_loudness(work.path() / "ffmpeg", loudness_args(media("long.mp4"), 0, std::nullopt)));
+    EXPECT_FALSE(
+        run_ffmpeg_loudness(work.path() / "ffmpeg", loudness_args(media("long.mp4"), 0, std::nullopt), cancel));
 }
 
 TEST_F(FfmpegRuns, ExtractionWritesTheWholeTrackOrQuotesFfmpeg)

@@ -402,7 +402,7 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
     fs::create_directories(obs / "30.0.0");
     fs::create_directories(obs / "31.1.2");
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    app.obs_install = std::move(receiver);
+    app.obs_install = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
     app.obs_install_progress = std::pair<uint64_t, uint64_t>(0, 0);
     for (ObsInstallEvent event : {ObsInstallEvent{ObsInstallEvent::Started{}},
                                   ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 50, 200}}},
@@ -435,7 +435,7 @@ TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
     App& app = d.start();
     app.obs_auto_install_started = true; // the preparation screen would start another
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    app.obs_install = std::move(receiver);
+    app.obs_install = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
     sender.send(ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 10, 0}}});
     d.frame();
     EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(10, 0)));

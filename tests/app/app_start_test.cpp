@@ -180,25 +180,3 @@ TEST_F(AppStartLeftRecording, WithoutOBSNoSessionFileIsTouched)
     EXPECT_FALSE(app.finished_banner);
     EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
 }
-
-TEST(AppExit, WaitsForTheJobsOnlyWhenItStoppedOne)
-{
-    AppDriver idle;
-    idle.start().on_exit();
-    EXPECT_TRUE(idle.sleeps.empty());
-
-    for (bool transcription : {true, false}) {
-        AppDriver d;
-        App& app = d.start();
-        CancelFlag cancel;
-        auto [tx, rx] = make_channel<AnalysisEvent>();
-        auto [summary_tx, summary_rx] = make_channel<SummaryEvent>();
-        if (transcription)
-            app.analysis_job.handle = JobHandle<AnalysisEvent>{std::move(rx), cancel, WorkerThread{}};
-        else
-            app.summary_job.handle = JobHandle<SummaryEvent>{std::move(summary_rx), cancel, WorkerThread{}};
-        app.on_exit();
-        EXPECT_TRUE(cancel.is_raised());
-        EXPECT_EQ(d.sleeps, std::vector<std::chrono::milliseconds>{600ms});
-    }
-}

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+
 namespace {
 
 constexpr uint32_t ctrl = hotkey_mod_control;
@@ -84,4 +89,34 @@ TEST(HotkeyError, ShowsItsText)
               "Ce raccourci est déjà utilisé par un autre programme : choisissez-en un autre.");
     EXPECT_EQ(hotkey_error_to_string({HotkeyErrorKind::Register, "BadValue"}),
               "Impossible d'enregistrer le raccourci : BadValue");
+}
+
+TEST(HotkeyListener, DroppingItWaitsForAStuckThreadNoLongerThanItsBound)
+{
+    // A listener thread that does not get through its stop, as one blocked
+    // on a display server that no longer answers.
+    auto stop = HotkeyStopSignal::create();
+    ASSERT_TRUE(stop) << stop.error();
+    auto released = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> thread_ended = ended->get_future();
+    WorkerThread thread =
+        WorkerThread::start([release = released->get_future().share(), ended] {
+            release.wait();
+            ended->set_value();
+        });
+    auto presses = make_channel<HotkeyPress>();
+    const auto bound = std::chrono::milliseconds(200);
+    auto listener = std::make_optional<HotkeyListener>(std::move(presses.receiver), *stop, std::move(thread), bound);
+
+    const auto start = std::chrono::steady_clock::now();
+    listener.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, bound);
+    EXPECT_LT(waited, hotkey_stop_timeout);
+    EXPECT_FALSE(presses.sender.is_connected()); // its presses are dropped at once
+
+    // Left alone, the thread still ends once it gets through.
+    released->set_value();
+    EXPECT_EQ(thread_ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }

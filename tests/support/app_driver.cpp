@@ -78,26 +78,28 @@ App& AppDriver::start()
         auto [press_tx, press_rx] = make_channel<HotkeyPress>();
         hotkeys_started.push_back(hotkey);
         hotkey_presses.push_back(std::move(press_tx));
-        return HotkeyListener(std::move(press_rx), std::move(*stop), std::thread{});
+        return HotkeyListener(std::move(press_rx), std::move(*stop), WorkerThread{});
     };
-    services.sleep_for = [this](std::chrono::milliseconds duration) { sleeps.push_back(duration); };
     services.update_site = update_site;
     if (real_update_workers) {
-        services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
-            return start_update_check(std::move(sink), std::move(site));
+        services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel) {
+            return start_update_check(std::move(sink), std::move(site), std::move(cancel));
         };
         services.start_update_download = [](Manifest manifest, DownloadedBytes received,
-                                            EventSink<DownloadResult> sink, UpdateSite site) {
-            return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site));
+                                            EventSink<DownloadResult> sink, UpdateSite site, CancelFlag cancel) {
+            return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site),
+                                         std::move(cancel));
         };
     } else {
-        services.start_update_check = [this](EventSink<UpdateCheckResult> sink, UpdateSite) {
+        services.start_update_check = [this](EventSink<UpdateCheckResult> sink, UpdateSite, CancelFlag cancel) {
             update_checks.push_back(std::move(sink));
+            update_cancels.push_back(std::move(cancel));
             return WorkerThread{};
         };
         services.start_update_download = [this](Manifest manifest, DownloadedBytes received,
-                                                EventSink<DownloadResult> sink, UpdateSite) {
+                                                EventSink<DownloadResult> sink, UpdateSite, CancelFlag cancel) {
             downloads.push_back(StartedDownload{std::move(manifest), std::move(received), std::move(sink)});
+            update_cancels.push_back(std::move(cancel));
             return WorkerThread{};
         };
     }

@@ -64,7 +64,6 @@ public:
     std::optional<std::filesystem::path> chosen_folder; // the folder dialog's answer; none: cancelled
     std::vector<std::string> folder_dialogs;  // the titles of the folder dialogs shown
     AppClock::time_point clock = AppClock::time_point(std::chrono::hours(1000));
-    std::vector<std::chrono::milliseconds> sleeps; // what the app slept on the interface thread
     // Hotkey listeners: each start succeeds with a listener whose presses the
     // test sends (hotkey_presses, in start order), unless hotkey_failure is set.
     std::optional<HotkeyError> hotkey_failure;
@@ -92,6 +91,7 @@ public:
         EventSink<DownloadResult> sink;
     };
     std::vector<StartedDownload> downloads;
+    std::vector<CancelFlag> update_cancels; // of every check and download started, in order
     std::vector<std::filesystem::path> installers_started;
     std::optional<std::string> installer_refusal;
 

@@ -1,4 +1,4 @@
-// The stand-in whisper-cli and llama-completion (fake_tools_main.cpp), and
+// The stand-in whisper-cli, llama-completion and ffmpeg (fake_tools_main.cpp), and
 // the real ones built with tiny models by the peers script.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// A stand-in linked as `folder/name`; name is "whisper-cli" or "llama-completion".
+// A stand-in linked as `folder/name`; name is "whisper-cli", "llama-completion" or "ffmpeg".
 class FakeTool {
 public:
     FakeTool(const std::filesystem::path& folder, const std::string& name);

@@ -1,4 +1,4 @@
-// Stand-ins for whisper-cli and llama-completion, for what the real programs
+// Stand-ins for whisper-cli, llama-completion and ffmpeg, for what the real programs
 // cannot give on demand: exact results, failures, hangs. The program acts as
 // the tool its name says: tests link it as ".../whisper-cli" or
 // ".../llama-completion" in a folder of their own. Beside that link:
@@ -22,6 +22,12 @@
 // It checks its options and the prompt's framing (ChatML system start, empty
 // think block at the end) and refuses a prompt above 8188 tokens
 // (estimated as bytes / 3), as the real one refuses one beyond its context.
+//
+// ffmpeg modes, for runs that must not end by themselves: hang: every run
+// hangs; hang-loudness: a probe describes two audio streams of 10 s and
+// ends, a volumedetect run hangs. A hanging run ignores SIGTERM, writes its
+// pid into <link>.ready when that is a named pipe (the test's signal that it
+// hangs), then waits until killed.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -224,6 +230,25 @@ int fake_llama(const std::string& self, const std::string& mode, int argc, char*
     return 0;
 }
 
+int fake_ffmpeg(const std::string& self, const std::string& mode, int argc, char** argv)
+{
+    bool loudness = false;
+    for (int i = 1; i < argc; ++i)
+        loudness = loudness || std::string(argv[i]) == "volumedetect";
+    if (mode == "hang" || (mode == "hang-loudness" && loudness)) {
+        std::signal(SIGTERM, SIG_IGN);
+        if (fs::is_fifo(self + ".ready"))
+            std::ofstream(self + ".ready") << ::getpid();
+        wait_until_killed();
+    }
+    err("Input #0, matroska,webm, from 'cours.mkv':");
+    err("  Duration: 00:00:10.00, start: 0.000000, bitrate: 256 kb/s");
+    err("  Stream #0:0: Audio: pcm_s16le, 16000 Hz, mono, s16, 256 kb/s");
+    err("  Stream #0:1: Audio: pcm_s16le, 16000 Hz, mono, s16, 256 kb/s");
+    err("At least one output file must be specified");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +261,8 @@ int main(int argc, char** argv)
         return fake_whisper(self, mode, argc, argv);
     if (name == "llama-completion")
         return fake_llama(self, mode, argc, argv);
+    if (name == "ffmpeg")
+        return fake_ffmpeg(self, mode, argc, argv);
     err("unknown tool name: " + name);
     return 2;
 }

@@ -115,6 +115,44 @@ TEST_F(Http, AHandlersExceptionEndsTheTransferAndComesBack)
     EXPECT_THROW((void)http_get(client(), {server.url("/a"), {}}, handler), std::runtime_error);
 }
 
+TEST_F(Http, ARaisedCancelFlagEndsTheRequest)
+{
+    // Raised before the request: nothing is asked of the server.
+    server.answer("/a", {.body = "bonjour"});
+    HttpClientSettings early = client();
+    early.cancel.emplace();
+    early.cancel->raise();
+    auto refused = http_get_text(early, {server.url("/a"), {}}, 100);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, HttpErrorKind::Transport);
+    EXPECT_EQ(refused.error().text, "requête annulée");
+    EXPECT_EQ(server.count("/a"), 0u);
+
+    // Raised once the body has begun, while the server holds the rest back
+    // for longer than the test lasts.
+    server.answer("/slow", {.body = std::string(4096, 'x'),
+                            .piece_bytes = 1024,
+                            .stall_after_bytes = 1024,
+                            .stall = std::chrono::seconds(60)});
+    HttpClientSettings slow = client();
+    slow.cancel.emplace();
+    std::chrono::steady_clock::time_point raised_at;
+    HttpBodyHandler handler;
+    handler.on_data = [&](std::string_view) -> std::expected<void, std::string> {
+        if (!slow.cancel->is_raised()) {
+            slow.cancel->raise();
+            raised_at = std::chrono::steady_clock::now();
+        }
+        return {};
+    };
+    auto cut = http_get(slow, {server.url("/slow"), {}}, handler);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind, HttpErrorKind::Transport);
+    EXPECT_EQ(cut.error().text, "requête annulée");
+    EXPECT_TRUE(cut.error().body_started);
+    EXPECT_LT(std::chrono::steady_clock::now() - raised_at, std::chrono::seconds(3));
+}
+
 TEST_F(Http, DownloadStopsAtTheCapWhenNoSizeIsKnown)
 {
     TempFolder temp;

@@ -11,20 +11,13 @@
 #pragma once
 
 #include "analysis/summary/summary_types.h"
-#include "sync/event_sink.h"
 #include "sync/job_handle.h"
 #include "sync/repaint.h"
 #include "tools/checked_download.h"
 
-// Starts the job and returns at once; a new job has a new cancel flag.
+// Starts the job and returns at once; a new job has a new cancel flag. An
+// unexpected exception ends it with Failed and its own sentence.
 JobHandle<SummaryEvent> start_summary_job(SummaryParams params, RepaintHandle repaint);
-
-// The job's body: the formatting, then Done or Failed whatever happens.
-void summary_thread(const SummaryParams& params, const CancelFlag& cancel, const EventSink<SummaryEvent>& sink);
-
-// Sends the event, then asks for a repaint; false once the window no longer
-// listens.
-bool send_summary_event(const EventSink<SummaryEvent>& sink, SummaryEvent event);
 
 // The progress of the engine's first-time installation, as Download events.
 DownloadSink summary_download_sink(const SummarySink& sink);

@@ -35,21 +35,23 @@ constexpr float PULSE_HEIGHT = 9.0f;
 const char* const CHECK_STOPPED = "La recherche s'est arrêtée.";
 const char* const DOWNLOAD_STOPPED = "Le téléchargement s'est arrêté de façon inattendue.";
 
-Receiver<UpdateCheckResult> start_check(App& app)
+JobHandle<UpdateCheckResult> start_check(App& app)
 {
     auto [sender, receiver] = make_channel<UpdateCheckResult>();
-    // The thread runs on alone; its one message comes through the channel.
-    (void)app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint},
-                                          app.services.update_site);
-    return std::move(receiver);
+    CancelFlag cancel;
+    // Its one message comes through the channel; the thread is kept only for
+    // the program's exit, which stops it and waits for it.
+    WorkerThread thread = app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint},
+                                                          app.services.update_site, cancel);
+    return JobHandle<UpdateCheckResult>{std::move(receiver), cancel, std::move(thread)};
 }
 
 // The check's one message once it has come; a thread that ended without
 // sending reads as a failure.
-std::optional<UpdateCheckResult> take_check_result(Receiver<UpdateCheckResult>& receiver)
+std::optional<UpdateCheckResult> take_check_result(JobHandle<UpdateCheckResult>& check)
 {
     UpdateCheckResult result;
-    switch (receiver.poll(result)) {
+    switch (check.events.poll(result)) {
     case ReceiveStatus::Empty:
         return std::nullopt;
     case ReceiveStatus::Closed:
@@ -215,10 +217,12 @@ void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
 {
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
     auto [sender, receiver] = make_channel<DownloadResult>();
-    WorkerThread thread = app.services.start_update_download(
-        manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint}, app.services.update_site);
+    CancelFlag cancel;
+    WorkerThread thread =
+        app.services.start_update_download(manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint},
+                                           app.services.update_site, cancel);
     app.update_ui.state.value =
-        UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread)};
+        UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread), cancel};
     frame.request_repaint_after(DOWNLOAD_REPAINT);
 }
 

@@ -12,6 +12,7 @@
 #include "update/installer.h"
 #include "update/manifest.h"
 #include "sync/channel.h"
+#include "sync/job_handle.h"
 #include "sync/worker_thread.h"
 
 #include <chrono>
@@ -36,6 +37,7 @@ struct UpdateState {
         Manifest manifest;
         Receiver<DownloadResult> result;
         WorkerThread thread;
+        CancelFlag cancel; // raised at the program's exit
     };
     // The download or the installer's start failed; the text says why.
     struct Failed {
@@ -60,8 +62,8 @@ struct UpdateState {
 
 struct UpdateUi {
     UpdateState state;
-    std::optional<Receiver<UpdateCheckResult>> auto_check;   // while an automatic check runs
-    std::optional<Receiver<UpdateCheckResult>> manual_check; // while the About tab's check runs
+    std::optional<JobHandle<UpdateCheckResult>> auto_check;   // while an automatic check runs
+    std::optional<JobHandle<UpdateCheckResult>> manual_check; // while the About tab's check runs
     std::optional<std::string> status;                       // result line of the last manual check
     std::chrono::steady_clock::time_point next_auto_check;
     std::chrono::steady_clock::time_point banner_epoch;      // origin of the update button's pulse

@@ -47,7 +47,7 @@ TEST(ObsPreparationScreen, ShowsTheInstallationsProgress)
     App& app = d.start();
     app.obs_auto_install_started = true;
     auto [tx, rx] = make_channel<ObsInstallEvent>(); // held open: the installation runs
-    app.obs_install.emplace(std::move(rx));
+    app.obs_install = JobHandle<ObsInstallEvent>{std::move(rx), CancelFlag{}, WorkerThread{}};
 
     struct Case {
         std::optional<std::pair<uint64_t, uint64_t>> progress;
