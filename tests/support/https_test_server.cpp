@@ -91,8 +91,10 @@ struct HttpsTestServer::State {
     int port = 0;
     std::thread thread;
     mutable std::mutex mutex;
-    std::condition_variable stopping_changed;
+    std::condition_variable stopping_changed; // also: a pause began, or resume
     bool stopping = false;
+    size_t paused = 0;       // answers standing at their pause point
+    uint64_t resumptions = 0; // resume() calls: a pause ends at the next one
     std::map<std::string, TestResponse> answers;
     std::vector<RecordedRequest> requests;
 };
@@ -129,11 +131,22 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
                 std::unique_lock lock(state->mutex);
                 state->stopping_changed.wait_for(lock, answer.stall, [state] { return state->stopping; });
             }
+            if (answer.pause_after_bytes && offset == *answer.pause_after_bytes) {
+                std::unique_lock lock(state->mutex);
+                ++state->paused;
+                state->stopping_changed.notify_all();
+                const uint64_t resumptions = state->resumptions;
+                state->stopping_changed.wait(
+                    lock, [state, resumptions] { return state->stopping || state->resumptions != resumptions; });
+                --state->paused;
+            }
             if (offset >= body->size())
                 return false; // announced more than there is: cut the connection
             size_t limit = answer.stall.count() > 0 && offset < answer.stall_after_bytes
                                ? answer.stall_after_bytes - offset
                                : piece;
+            if (answer.pause_after_bytes && offset < *answer.pause_after_bytes)
+                limit = std::min(limit, *answer.pause_after_bytes - offset);
             return sink.write(body->data() + offset, std::min({piece, length, limit, body->size() - offset}));
         };
         if (answer.chunked) {
@@ -244,4 +257,19 @@ int closed_loopback_port()
         throw std::runtime_error("no loopback port");
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+bool HttpsTestServer::wait_for_pause(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->stopping_changed.wait_for(lock, limit, [this] { return state_->paused > 0; });
+}
+
+void HttpsTestServer::resume()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->resumptions;
+    }
+    state_->stopping_changed.notify_all();
 }
