@@ -95,7 +95,9 @@ struct HttpsTestServer::State {
     bool stopping = false;
     size_t paused = 0;       // answers standing at their pause point
     uint64_t resumptions = 0; // resume() calls: a pause ends at the next one
-    std::map<std::string, TestResponse> answers;
+    // Each answer without its body, and the body apart: shared by every
+    // request rather than copied (benchmarks serve a gigabyte).
+    std::map<std::string, std::pair<TestResponse, std::shared_ptr<const std::string>>> answers;
     std::vector<RecordedRequest> requests;
 };
 
@@ -106,6 +108,7 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
     State* state = state_.get();
     state->server.Get(".*", [state](const httplib::Request& request, httplib::Response& response) {
         TestResponse answer;
+        std::shared_ptr<const std::string> body;
         {
             std::lock_guard lock(state->mutex);
             RecordedRequest recorded{request.path, request.target, {}};
@@ -118,12 +121,12 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
                 response.set_content("not found", "text/plain");
                 return;
             }
-            answer = found->second;
+            answer = found->second.first;
+            body = found->second.second;
         }
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers)
             response.set_header(name.c_str(), value);
-        auto body = std::make_shared<std::string>(std::move(answer.body));
         size_t piece = std::max<size_t>(answer.piece_bytes, 1);
         // Sends the next piece from `offset`, standing still once at the stall point.
         auto send = [state, body, piece, answer](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -229,7 +232,9 @@ void HttpsTestServer::redirect_chain(const std::string& path, int hops, const st
 void HttpsTestServer::answer(const std::string& path, TestResponse response)
 {
     std::lock_guard lock(state_->mutex);
-    state_->answers[path] = std::move(response);
+    auto body = std::make_shared<const std::string>(std::move(response.body));
+    response.body.clear();
+    state_->answers[path] = {std::move(response), std::move(body)};
 }
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const
