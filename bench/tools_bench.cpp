@@ -1,6 +1,7 @@
 // The tool manager's own work beside what bounds it: a checked download of
-// 1 GiB over loopback HTTPS beside SHA-256 alone on the same bytes, and the
-// extraction of a large archive beside `bsdtar -xf` on the same archive.
+// 1 GiB over loopback HTTPS beside `curl -o` and SHA-256 alone on the same
+// bytes, and the extraction of a large archive beside `bsdtar -xf` on the
+// same archive.
 // Run: build/morvela_bench --benchmark_filter='Download|Sha256|Extract|Bsdtar'
 #include "platform/process.h"
 #include "support/https_test_server.h"
@@ -12,9 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +59,64 @@ void BM_DownloadToFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DOWNLOAD_BYTES));
 }
 BENCHMARK(BM_DownloadToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The checked download beside `curl -o` alone on the same answer of the
+// same server, one after the other in each iteration, so that the machine's
+// load weighs on both alike. The figure to hold is the counter "ratio", the
+// download's time over curl's (the goal is 1.05 at most).
+void BM_DownloadAgainstCurl(benchmark::State& state)
+{
+    HttpsTestServer server;
+    server.answer("/big", {.body = download_body(), .piece_bytes = 1 << 20});
+    TempFolder temp;
+    const fs::path ours_file = temp.path() / "big.part";
+    const fs::path curl_file = temp.path() / "curl.bin";
+    HttpClientSettings client = tools_http_agent(OverallLimit::None, server.addresses());
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> ours{0};
+    std::chrono::duration<double> curl{0};
+    bool curl_first = false;
+    for (auto _ : state) {
+        auto run_ours = [&] {
+            const auto start = Clock::now();
+            auto file = download_to_file(client, {server.url("/big"), {}}, ours_file, DOWNLOAD_BYTES,
+                                         DOWNLOAD_CAP_BYTES, nullptr);
+            return std::make_pair(file.has_value(), Clock::now() - start);
+        };
+        auto run_curl = [&] {
+            const auto start = Clock::now();
+            SpawnOptions options;
+            options.stdout_target = OutputTarget::Null;
+            auto child = spawn_process("curl", {"-s", "-S", "-f", "--cacert", HttpsTestServer::ca_file().string(),
+                                                "-o", curl_file.string(), server.url("/big")},
+                                       options);
+            const bool ok = child && child->wait() == 0;
+            return std::make_pair(ok, Clock::now() - start);
+        };
+        // Each goes first every other time: writing a gigabyte just after
+        // another one was deleted is not the same work.
+        auto [curl_ok, curl_time] = curl_first ? run_curl() : std::make_pair(true, Clock::duration{});
+        auto [ours_ok, ours_time] = run_ours();
+        if (!curl_first)
+            std::tie(curl_ok, curl_time) = run_curl();
+        curl_first = !curl_first;
+        if (!ours_ok || !curl_ok) {
+            state.SkipWithError(!ours_ok ? "download failed" : "curl failed");
+            break;
+        }
+        ours += ours_time;
+        curl += curl_time;
+        state.SetIterationTime(std::chrono::duration<double>(ours_time).count());
+        fs::remove(ours_file);
+        fs::remove(curl_file);
+    }
+    if (curl.count() > 0) {
+        state.counters["curl_ms"] = curl.count() * 1000 / static_cast<double>(state.iterations());
+        state.counters["ratio"] = ours.count() / curl.count();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DOWNLOAD_BYTES));
+}
+BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 void BM_Sha256Alone(benchmark::State& state)
 {

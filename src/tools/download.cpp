@@ -2,6 +2,7 @@
 
 #include "platform/os_error.h"
 #include "platform/output_file.h"
+#include "tools/hashing_writer.h"
 
 #include <optional>
 
@@ -22,12 +23,9 @@ struct Receiving {
     uint64_t cap_bytes;
     const DownloadProgressCallback& progress;
 
-    OutputFile file;
+    std::optional<HashingWriter> writer;
     std::optional<std::error_code> create_error;
-    Sha256 hash;
-    std::string block;
     uint64_t arrived = 0; // bytes seen, checked against the limits as they arrive
-    uint64_t written = 0; // bytes written and digested
     uint64_t total = 0;
     uint64_t last_reported = 0;
 
@@ -39,8 +37,7 @@ struct Receiving {
             create_error = created.error();
             return std::unexpected(std::string("création du fichier impossible"));
         }
-        file = std::move(*created);
-        block.reserve(DOWNLOAD_BLOCK_BYTES);
+        writer.emplace(std::move(*created), DOWNLOAD_BLOCK_BYTES);
         return {};
     }
 
@@ -51,34 +48,21 @@ struct Receiving {
             return std::unexpected(std::string("le serveur envoie plus de données qu'annoncé"));
         if (announced_size == 0 && arrived > cap_bytes)
             return std::unexpected("le serveur envoie plus de " + std::to_string(cap_bytes) + " octets");
-        while (!bytes.empty()) {
-            size_t room = DOWNLOAD_BLOCK_BYTES - block.size();
-            size_t taken = std::min(room, bytes.size());
-            block.append(bytes.substr(0, taken));
-            bytes.remove_prefix(taken);
-            if (block.size() == DOWNLOAD_BLOCK_BYTES) {
-                if (auto flushed = flush_block(); !flushed)
-                    return flushed;
-            }
-        }
+        if (auto taken = writer->append(bytes); !taken)
+            return std::unexpected(os_error_text(taken.error()));
+        report(writer->handed());
         return {};
     }
 
-    std::expected<void, std::string> flush_block()
+    void report(uint64_t done)
     {
-        if (block.empty())
-            return {};
-        if (auto wrote = file.write(block); !wrote)
-            return std::unexpected(os_error_text(wrote.error()));
-        hash.update(block);
-        written += block.size();
-        block.clear();
-        if (written == total || written - last_reported >= DOWNLOAD_PROGRESS_STEP_BYTES) {
+        if (done == last_reported)
+            return;
+        if (done == total || done - last_reported >= DOWNLOAD_PROGRESS_STEP_BYTES) {
             if (progress)
-                progress(written, total);
-            last_reported = written;
+                progress(done, total);
+            last_reported = done;
         }
-        return {};
     }
 };
 
@@ -95,7 +79,7 @@ std::expected<DownloadedFile, DownloadError> download_to_file(const HttpClientSe
     handler.on_data = [&](std::string_view bytes) { return receiving.take(bytes); };
 
     auto interrupted = [&](std::string text) {
-        (void)receiving.file.close();
+        receiving.writer.reset(); // stops its thread; the file is closed
         std::error_code ignored;
         fs::remove(path, ignored);
         DownloadError error;
@@ -120,9 +104,11 @@ std::expected<DownloadedFile, DownloadError> download_to_file(const HttpClientSe
         }
         return interrupted(std::move(got.error().text));
     }
-    if (auto flushed = receiving.flush_block(); !flushed)
-        return interrupted(std::move(flushed.error()));
-    if (auto closed = receiving.file.close(); !closed)
-        return interrupted(os_error_text(closed.error()));
-    return DownloadedFile{receiving.written, receiving.hash.finish()};
+    if (!receiving.writer) // an empty answer with no start: nothing was created
+        return interrupted(std::string("réponse vide"));
+    auto written = receiving.writer->finish();
+    if (!written)
+        return interrupted(os_error_text(written.error()));
+    receiving.report(written->bytes);
+    return DownloadedFile{written->bytes, written->sha256};
 }

@@ -8,8 +8,9 @@
 //     if (!file) ... file.error().failure says at which stage it failed
 //     check(file->bytes, file->sha256); rename(part_path, final_path);
 //
-// Blocks the calling thread; the progress callback runs on it, between two
-// writes.
+// Blocks the calling thread; the progress callback runs on it (libcurl's
+// receiving loop), while the file is written and digested on a thread of
+// the download's own (tools/hashing_writer.h).
 #pragma once
 
 #include "tools/http.h"
@@ -31,7 +32,7 @@ struct DownloadProgress {
     bool operator==(const DownloadProgress&) const = default;
 };
 
-// Bytes written and digested at a time.
+// Bytes written and digested at a time (a few such blocks are in flight).
 inline constexpr uint64_t DOWNLOAD_BLOCK_BYTES = 256 * 1024;
 // Progress is reported at most once per this many bytes (and at the total).
 inline constexpr uint64_t DOWNLOAD_PROGRESS_STEP_BYTES = 1024 * 1024;
@@ -66,9 +67,9 @@ using DownloadProgressCallback = std::function<void(uint64_t done, uint64_t tota
 // (when it is not 0) stops at once with "le serveur envoie plus de données
 // qu'annoncé"; with no announced size, past `cap_bytes`, with "le serveur
 // envoie plus de <cap> octets". The body is written and digested in blocks of
-// DOWNLOAD_BLOCK_BYTES; progress comes after a block when the total is
-// reached or at least DOWNLOAD_PROGRESS_STEP_BYTES came since the last
-// report, never before the first bytes. On Interrupted the file is deleted;
+// DOWNLOAD_BLOCK_BYTES; progress comes when a block goes to the writing
+// thread and the total is reached or at least DOWNLOAD_PROGRESS_STEP_BYTES
+// came since the last report, never before the first bytes. On Interrupted the file is deleted;
 // on success it is closed and left in place for the caller.
 [[nodiscard]] std::expected<DownloadedFile, DownloadError> download_to_file(
     const HttpClientSettings& client, const HttpRequest& request, const std::filesystem::path& path,

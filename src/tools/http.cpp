@@ -104,6 +104,7 @@ struct Transfer {
     bool stalled = false;
     bool cancelled = false;
     bool started = false;
+    bool location_seen = false; // the current answer's headers name a Location
     std::optional<std::string> refusal;  // the handler's text, once it refused
     std::exception_ptr exception;        // a handler's exception, rethrown after the transfer
 
@@ -120,6 +121,50 @@ struct Transfer {
         return {};
     }
 };
+
+bool starts_with_name(std::string_view line, std::string_view name)
+{
+    return line.size() > name.size() && line[name.size()] == ':' && same_name(line.substr(0, name.size()), name);
+}
+
+// Header lines of every answer, redirects included, each blank line ending
+// one. The body handler starts at the end of the final answer's headers, so
+// a transfer that breaks before its first byte is still a broken body, not
+// a failed request.
+size_t receive_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->started)
+        return bytes; // trailers of a chunked body
+    std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        transfer->location_seen = false;
+        return bytes;
+    }
+    if (starts_with_name(line, "Location")) {
+        transfer->location_seen = true;
+        return bytes;
+    }
+    if (line != "\r\n" && line != "\n")
+        return bytes;
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    // Interim answers, refusals (FAILONERROR makes them errors) and
+    // redirects that libcurl follows are not the answer.
+    if (status < 200 || status >= 400 || (status >= 300 && transfer->location_seen))
+        return bytes;
+    try {
+        if (auto started = transfer->start(); !started) {
+            transfer->refusal = started.error();
+            return 0;
+        }
+    } catch (...) {
+        transfer->exception = std::current_exception();
+        return 0;
+    }
+    return bytes;
+}
 
 size_t receive_body(char* data, size_t size, size_t count, void* user)
 {
@@ -256,6 +301,9 @@ std::expected<void, HttpError> http_get(const HttpClientSettings& client, const 
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, watch_for_stall);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, receive_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 

@@ -118,7 +118,9 @@ struct HttpError {
     HttpErrorKind kind = HttpErrorKind::Transport;
     long status = 0;           // Status: the answer's status code
     std::string text;          // Transport: a French description with the client's detail; Body: the handler's
-    bool body_started = false; // whether the handler had been given the start of the body
+    // Whether the answer had begun: its headers were in and the handler's
+    // on_start had been called, so a Transport error broke the body.
+    bool body_started = false;
 };
 
 struct HttpResponseStart {
@@ -127,7 +129,7 @@ struct HttpResponseStart {
 };
 
 // What receives the body of a successful answer. `on_start` is called once,
-// before the first piece (or after the end of an empty body); `on_data` for
+// when the final answer's headers are in (after any redirect); `on_data` for
 // every piece, in order, as it arrives. Either may refuse with a text, which
 // ends the transfer with an HttpErrorKind::Body error. An exception thrown by
 // a handler also ends the transfer and is rethrown by http_get.

@@ -1,6 +1,6 @@
 #include "tools/transcription_tools.h"
 
-#include "files/file_presence.h"
+#include "tools/install_lock.h"
 #include "tools/local_tool_texts.h"
 
 namespace fs = std::filesystem;
@@ -15,9 +15,12 @@ std::expected<std::string, std::string> github_lookup(const std::string& url, co
     auto body = http_get_text(tools_client(setup, OverallLimit::ThirtySeconds), github_accept_header({url, {}}),
                               GITHUB_BODY_LIMIT_BYTES);
     if (!body) {
-        if (body.error().kind == HttpErrorKind::Body)
-            return std::unexpected(UNEXPECTED_ANSWER + body.error().text);
-        return std::unexpected(tools_http_error_text(body.error()));
+        // An answer refused by its size, or cut or stalled once it had
+        // begun, is an answer that cannot be read, not a failed connection.
+        const HttpError& error = body.error();
+        if (error.kind == HttpErrorKind::Body || (error.kind == HttpErrorKind::Transport && error.body_started))
+            return std::unexpected(UNEXPECTED_ANSWER + error.text);
+        return std::unexpected(tools_http_error_text(error));
     }
     return std::move(*body);
 }
@@ -100,32 +103,37 @@ std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(co
     const fs::path tools_dir = data_dir / TOOLS_FOLDER;
     const fs::path models_dir = data_dir / MODELS_FOLDER;
 
-    if (!is_existing_regular_file(ffmpeg_path(tools_dir))) {
-        if (auto installed = install_ffmpeg(tools_dir, sink, setup); !installed)
-            return std::unexpected(installed.error());
-    }
-    if (!is_existing_regular_file(whisper_cli_path(tools_dir))) {
-        if (auto installed = install_whisper(tools_dir, sink, setup); !installed)
-            return std::unexpected(installed.error());
-    }
+    if (auto installed = install_once(tools_dir / FFMPEG_FOLDER, ffmpeg_path(tools_dir),
+                                      labelled_progress(sink, std::string(FFMPEG_LABEL)), FFMPEG_ESTIMATE_BYTES,
+                                      [&] { return install_ffmpeg(tools_dir, sink, setup); });
+        !installed)
+        return std::unexpected(installed.error());
+    if (auto installed = install_once(tools_dir / WHISPER_FOLDER, whisper_cli_path(tools_dir),
+                                      labelled_progress(sink, std::string(WHISPER_LABEL)), WHISPER_ESTIMATE_BYTES,
+                                      [&] { return install_whisper(tools_dir, sink, setup); });
+        !installed)
+        return std::unexpected(installed.error());
+
     const fs::path speech_model = models_dir / speech_model_file(model);
-    if (!is_existing_regular_file(speech_model)) {
-        const PinnedFile& pin = speech_model_pin(setup.addresses, model);
-        if (auto downloaded = download_file(tools_client(setup, OverallLimit::None),
-                                            speech_model_url(setup.addresses, model), speech_model, pin.size,
-                                            pin.sha256, labelled_progress(sink, std::string(SPEECH_MODEL_LABEL)));
-            !downloaded)
-            return std::unexpected(downloaded.error());
-    }
+    const PinnedFile& speech_pin = speech_model_pin(setup.addresses, model);
+    const auto speech_progress = labelled_progress(sink, std::string(SPEECH_MODEL_LABEL));
+    if (auto installed = install_once(speech_model, speech_model, speech_progress, speech_pin.size, [&] {
+            return download_file(tools_client(setup, OverallLimit::None),
+                                 speech_model_url(setup.addresses, model), speech_model, speech_pin.size,
+                                 speech_pin.sha256, speech_progress);
+        });
+        !installed)
+        return std::unexpected(installed.error());
+
     const fs::path voice_detector = models_dir / VOICE_DETECTOR_FILE;
-    if (!is_existing_regular_file(voice_detector)) {
-        const PinnedFile& pin = setup.addresses.voice_detector;
-        if (auto downloaded = download_file(tools_client(setup, OverallLimit::None),
-                                            voice_detector_url(setup.addresses), voice_detector, pin.size,
-                                            pin.sha256, labelled_progress(sink, std::string(VOICE_DETECTOR_LABEL)));
-            !downloaded)
-            return std::unexpected(downloaded.error());
-    }
+    const PinnedFile& voice_pin = setup.addresses.voice_detector;
+    const auto voice_progress = labelled_progress(sink, std::string(VOICE_DETECTOR_LABEL));
+    if (auto installed = install_once(voice_detector, voice_detector, voice_progress, voice_pin.size, [&] {
+            return download_file(tools_client(setup, OverallLimit::None), voice_detector_url(setup.addresses),
+                                 voice_detector, voice_pin.size, voice_pin.sha256, voice_progress);
+        });
+        !installed)
+        return std::unexpected(installed.error());
 
     auto paths = transcription_tool_paths(data_dir, model);
     if (!paths)

@@ -3,9 +3,10 @@
 #include "platform/output_file.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
+#include "tools/hashing_writer.h"
 #include "tools/sha256.h"
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,65 +35,6 @@ bool same_digest(std::string_view computed_lower, std::string_view announced)
     return true;
 }
 
-// The transfer's state between the client's pieces: pieces are gathered
-// into whole blocks, so what is written, hashed and counted does not depend
-// on how the network cut the body.
-struct Receiving {
-    Receiving(OutputFile& file, uint64_t expected_size, std::atomic<uint64_t>& received)
-        : file(file), expected_size(expected_size), received(received)
-    {
-    }
-
-    OutputFile& file;
-    uint64_t expected_size;
-    std::atomic<uint64_t>& received;
-
-    std::vector<char> block = std::vector<char>(INSTALLER_BLOCK_BYTES, '\0');
-    size_t filled = 0;
-    uint64_t arrived = 0; // checked against the size as pieces arrive
-    uint64_t written = 0; // hashed, written and stored in `received`
-    Sha256 hash;
-    std::optional<std::string> failure; // the sentence of a refused piece
-
-    std::expected<void, std::string> take(std::string_view bytes)
-    {
-        arrived += bytes.size();
-        if (arrived > expected_size)
-            return refuse(TOO_LARGE);
-        while (!bytes.empty()) {
-            size_t taken = std::min(block.size() - filled, bytes.size());
-            std::copy_n(bytes.data(), taken, block.data() + filled);
-            filled += taken;
-            bytes.remove_prefix(taken);
-            if (filled == block.size()) {
-                if (auto flushed = flush(); !flushed)
-                    return flushed;
-            }
-        }
-        return {};
-    }
-
-    std::expected<void, std::string> flush()
-    {
-        if (filled == 0)
-            return {};
-        std::string_view bytes(block.data(), filled);
-        hash.update(bytes);
-        if (!file.write(bytes))
-            return refuse(stage_failure("écriture"));
-        written += filled;
-        filled = 0;
-        received.store(written);
-        return {};
-    }
-
-    std::unexpected<std::string> refuse(std::string sentence)
-    {
-        failure = sentence;
-        return std::unexpected(std::move(sentence));
-    }
-};
-
 } // namespace
 
 std::string installer_file_name(std::string_view version)
@@ -110,35 +52,48 @@ DownloadResult download_update(const Manifest& manifest, const fs::path& folder,
     auto created = OutputFile::create_private(path);
     if (!created)
         return std::unexpected(stage_failure("écriture"));
-    OutputFile file = std::move(*created);
+    std::optional<HashingWriter> writer;
+    writer.emplace(std::move(*created), INSTALLER_BLOCK_BYTES);
 
     // From here on every failure deletes the file (a failed deletion is ignored).
     auto fail = [&](std::string sentence) -> DownloadResult {
-        (void)file.close();
+        writer.reset(); // stops its thread; the file is closed
         std::error_code ignored;
         fs::remove(path, ignored);
         return std::unexpected(std::move(sentence));
     };
 
+    // The sentence of a piece refused while it arrived.
+    std::optional<std::string> refusal;
+    uint64_t arrived = 0;
     received.store(0);
-    Receiving receiving(file, manifest.size, received);
     HttpBodyHandler handler;
-    handler.on_data = [&](std::string_view bytes) { return receiving.take(bytes); };
+    handler.on_data = [&](std::string_view bytes) -> std::expected<void, std::string> {
+        arrived += bytes.size();
+        if (arrived > manifest.size)
+            refusal = TOO_LARGE;
+        else if (!writer->append(bytes))
+            refusal = stage_failure("écriture");
+        if (refusal)
+            return std::unexpected(*refusal);
+        received.store(writer->handed());
+        return {};
+    };
     HttpClientSettings client = update_http_agent(INSTALLER_TIME_LIMIT, https_only, ca_file);
     client.cancel = cancel;
     auto got = http_get(client, {manifest.url, {}}, handler);
     if (!got) {
-        if (receiving.failure)
-            return fail(*receiving.failure);
+        if (refusal)
+            return fail(*refusal);
         return fail(stage_failure(got.error().body_started ? "réception" : "connexion"));
     }
-    if (auto flushed = receiving.flush(); !flushed)
-        return fail(flushed.error());
-    if (!file.close())
+    auto written = writer->finish();
+    if (!written)
         return fail(stage_failure("écriture"));
+    received.store(written->bytes);
 
-    std::string digest = sha256_hex(receiving.hash.finish());
-    if (receiving.written != manifest.size || !same_digest(digest, manifest.sha256))
+    std::string digest = sha256_hex(written->sha256);
+    if (written->bytes != manifest.size || !same_digest(digest, manifest.sha256))
         return fail(DAMAGED);
     if (!allow_owner_execution(path))
         return fail(stage_failure("écriture"));

@@ -36,6 +36,41 @@ void initialise_sodium()
         return;
 }
 
+// The reader also takes a record written as a JSON array of its values; a
+// manifest is an object and nothing else.
+bool is_json_object_text(std::string_view text)
+{
+    size_t first = text.find_first_not_of(" \t\n\r");
+    return first != std::string_view::npos && text[first] == '{';
+}
+
+// Whether the 32 bytes are the encoding of a point of the curve (RFC 8032
+// decoding: y below p = 2^255 - 19, a square root for x, no sign on x = 0).
+// A small-order point is such a point: the strict verification refuses it
+// later, as a signature that does not match.
+bool is_curve_point(const Ed25519PublicKey& key)
+{
+    // y >= p: the 255 bits of y are p..2^255-1, that is ed..ff ff..ff 7f.
+    const bool y_at_least_p = key[0] >= 0xed &&
+                              std::all_of(key.begin() + 1, key.end() - 1, [](unsigned char b) { return b == 0xff; }) &&
+                              (key[31] & 0x7f) == 0x7f;
+    if (y_at_least_p)
+        return false;
+    // x = 0 for y = 1 and y = p - 1 only; its sign bit must then be clear.
+    if ((key[31] & 0x80) != 0) {
+        const bool middle_zero = std::all_of(key.begin() + 1, key.end() - 1, [](unsigned char b) { return b == 0; });
+        const bool middle_ones = std::all_of(key.begin() + 1, key.end() - 1, [](unsigned char b) { return b == 0xff; });
+        if ((key[0] == 0x01 && middle_zero && (key[31] & 0x7f) == 0) ||
+            (key[0] == 0xec && middle_ones && (key[31] & 0x7f) == 0x7f))
+            return false;
+    }
+    // libsodium's addition decodes both points and checks that they lie on
+    // the curve, without the small-order and subgroup tests of
+    // crypto_core_ed25519_is_valid_point.
+    unsigned char sum[crypto_core_ed25519_BYTES];
+    return crypto_core_ed25519_add(sum, key.data(), key.data()) == 0;
+}
+
 bool is_hex_digit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -91,7 +126,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text, const
                                                     std::string_view site_prefix)
 {
     auto manifest = read_json(text, MANIFEST_TYPE);
-    if (!manifest)
+    if (!manifest || !is_json_object_text(text))
         return std::unexpected(std::string("Le fichier de mise à jour du site est illisible."));
     if (!parse_app_version(manifest->version))
         return std::unexpected(incorrect("numéro de version"));
@@ -106,7 +141,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text, const
         return std::unexpected(incorrect("signature"));
 
     initialise_sodium();
-    if (crypto_core_ed25519_is_valid_point(public_key.data()) != 1)
+    if (!is_curve_point(public_key))
         return std::unexpected(incorrect("clé"));
     std::string signed_text = signed_manifest_text(manifest->version, manifest->url, manifest->sha256, manifest->size);
     // libsodium's verification is the strict one: canonical scalar, no

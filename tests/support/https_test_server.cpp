@@ -91,9 +91,13 @@ struct HttpsTestServer::State {
     int port = 0;
     std::thread thread;
     mutable std::mutex mutex;
-    std::condition_variable stopping_changed;
+    std::condition_variable stopping_changed; // also: a pause began, or resume
     bool stopping = false;
-    std::map<std::string, TestResponse> answers;
+    size_t paused = 0;       // answers standing at their pause point
+    uint64_t resumptions = 0; // resume() calls: a pause ends at the next one
+    // Each answer without its body, and the body apart: shared by every
+    // request rather than copied (benchmarks serve a gigabyte).
+    std::map<std::string, std::pair<TestResponse, std::shared_ptr<const std::string>>> answers;
     std::vector<RecordedRequest> requests;
 };
 
@@ -104,6 +108,7 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
     State* state = state_.get();
     state->server.Get(".*", [state](const httplib::Request& request, httplib::Response& response) {
         TestResponse answer;
+        std::shared_ptr<const std::string> body;
         {
             std::lock_guard lock(state->mutex);
             RecordedRequest recorded{request.path, request.target, {}};
@@ -116,12 +121,12 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
                 response.set_content("not found", "text/plain");
                 return;
             }
-            answer = found->second;
+            answer = found->second.first;
+            body = found->second.second;
         }
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers)
             response.set_header(name.c_str(), value);
-        auto body = std::make_shared<std::string>(std::move(answer.body));
         size_t piece = std::max<size_t>(answer.piece_bytes, 1);
         // Sends the next piece from `offset`, standing still once at the stall point.
         auto send = [state, body, piece, answer](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -129,11 +134,22 @@ HttpsTestServer::HttpsTestServer() : state_(std::make_unique<State>())
                 std::unique_lock lock(state->mutex);
                 state->stopping_changed.wait_for(lock, answer.stall, [state] { return state->stopping; });
             }
+            if (answer.pause_after_bytes && offset == *answer.pause_after_bytes) {
+                std::unique_lock lock(state->mutex);
+                ++state->paused;
+                state->stopping_changed.notify_all();
+                const uint64_t resumptions = state->resumptions;
+                state->stopping_changed.wait(
+                    lock, [state, resumptions] { return state->stopping || state->resumptions != resumptions; });
+                --state->paused;
+            }
             if (offset >= body->size())
                 return false; // announced more than there is: cut the connection
             size_t limit = answer.stall.count() > 0 && offset < answer.stall_after_bytes
                                ? answer.stall_after_bytes - offset
                                : piece;
+            if (answer.pause_after_bytes && offset < *answer.pause_after_bytes)
+                limit = std::min(limit, *answer.pause_after_bytes - offset);
             return sink.write(body->data() + offset, std::min({piece, length, limit, body->size() - offset}));
         };
         if (answer.chunked) {
@@ -216,7 +232,9 @@ void HttpsTestServer::redirect_chain(const std::string& path, int hops, const st
 void HttpsTestServer::answer(const std::string& path, TestResponse response)
 {
     std::lock_guard lock(state_->mutex);
-    state_->answers[path] = std::move(response);
+    auto body = std::make_shared<const std::string>(std::move(response.body));
+    response.body.clear();
+    state_->answers[path] = {std::move(response), std::move(body)};
 }
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const
@@ -244,4 +262,19 @@ int closed_loopback_port()
         throw std::runtime_error("no loopback port");
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+bool HttpsTestServer::wait_for_pause(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->stopping_changed.wait_for(lock, limit, [this] { return state_->paused > 0; });
+}
+
+void HttpsTestServer::resume()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->resumptions;
+    }
+    state_->stopping_changed.notify_all();
 }

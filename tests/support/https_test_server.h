@@ -34,6 +34,9 @@ struct TestResponse {
     // server's stop ends the wait early).
     size_t stall_after_bytes = 0;
     std::chrono::milliseconds stall{0};
+    // After this many bytes of the body, stand still until resume() (or the
+    // server's stop), so that a test can act while a transfer is half done.
+    std::optional<size_t> pause_after_bytes{};
 };
 
 // An answer that sends the client on to `location` (any address).
@@ -74,6 +77,12 @@ public:
     std::vector<RecordedRequest> requests() const;
     // How many requests asked for this path.
     size_t count(const std::string& path) const;
+
+    // Waits until an answer stands at its pause point; false when none did
+    // within the limit.
+    bool wait_for_pause(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Lets every paused answer go on (later ones pause again).
+    void resume();
 
 private:
     struct State;

@@ -101,7 +101,10 @@ TEST_F(CheckedDownload, RefusalsLeaveNoPartialFileAndTheDestinationAsItWas)
     server.answer("/short", {.body = body.substr(0, 1000)});
     server.answer("/cut", {.body = body.substr(0, 1000), .announced_length = 2000});
     server.answer("/stall", {.body = body, .stall_after_bytes = 1000, .stall = 10s});
+    // The answer's headers, then silence or a cut connection: the transfer
+    // broke, the connection did not fail.
     server.answer("/silent", {.body = body, .stall_after_bytes = 0, .stall = 10s});
+    server.answer("/headers-only", {.body = "", .announced_length = 2000});
     server.answer("/gone", {.status = 404, .body = "no"});
     server.answer("/limited", {.status = 429});
     server.answer("/forbidden", {.status = 403});
@@ -121,7 +124,8 @@ TEST_F(CheckedDownload, RefusalsLeaveNoPartialFileAndTheDestinationAsItWas)
         {"/b", 2000, std::string(64, 'a'), MISMATCH},
         {"/cut", 2000, digest, "Téléchargement interrompu : connexion interrompue ("},
         {"/stall", 2000, digest, "Téléchargement interrompu : le serveur ne répond pas à temps (rien reçu pendant 1 s)"},
-        {"/silent", 2000, digest, "Connexion à internet impossible : le serveur ne répond pas à temps (rien reçu pendant 1 s)"},
+        {"/silent", 2000, digest, "Téléchargement interrompu : le serveur ne répond pas à temps (rien reçu pendant 1 s)"},
+        {"/headers-only", 2000, digest, "Téléchargement interrompu : connexion interrompue ("},
         {"/gone", 2000, digest, "Téléchargement impossible (HTTP 404)."},
         {"/limited", 2000, digest, "Limite de requêtes GitHub atteinte : réessayez dans une heure."},
         {"/forbidden", 2000, digest, "Limite de requêtes GitHub atteinte : réessayez dans une heure."},

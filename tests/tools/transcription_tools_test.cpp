@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -155,6 +158,10 @@ TEST_F(TranscriptionTools, LookupFailuresEndTheInstallation)
         {FFMPEG_LOOKUP, {.body = "not json"}, "Réponse inattendue de GitHub : "},
         {FFMPEG_LOOKUP, {.body = std::string(10 * 1024 * 1024 + 1, ' ')},
          "Réponse inattendue de GitHub : réponse de plus de 10485760 octets"},
+        {FFMPEG_LOOKUP, {.body = "{\"assets\": [", .announced_length = 4000},
+         "Réponse inattendue de GitHub : connexion interrompue ("},
+        {WHISPER_LOOKUP, {.body = "[{\"assets\": [", .stall_after_bytes = 5, .stall = std::chrono::seconds(10)},
+         "Réponse inattendue de GitHub : le serveur ne répond pas à temps (rien reçu pendant 2 s)"},
         {FFMPEG_LOOKUP, {.body = R"({"assets":[{"name":"ffmpeg-n8.1-latest-win64-lgpl-shared-8.1.zip",
             "browser_download_url":"https://127.0.0.1:1/x","size":1}]})"},
          "Aucun FFmpeg LGPL compatible n'est publié pour le moment."},
@@ -174,6 +181,102 @@ TEST_F(TranscriptionTools, LookupFailuresEndTheInstallation)
         }
         serve_ffmpeg_release(server, "builder");
         serve_whisper_releases(server);
+    }
+}
+
+// Two windows that need the same piece at once: the second waits for the
+// first, showing what it waits for, and then finds the piece installed. The
+// first's download stands still half-way until the second is seen waiting.
+TEST_F(TranscriptionTools, ASecondInstallOfAPieceWaitsForTheFirstAndFetchesNothing)
+{
+    setup.stall_limit = std::chrono::seconds(60); // the pause is the test's, not a stall
+    const std::string model_path = "/cdn/modeller/whisper.cpp/resolve/main/ggml-small-q5_1.bin";
+    const std::string model = model_stand_in("ggml-small-q5_1.bin");
+    server.answer(model_path, {.body = model, .piece_bytes = 1000, .pause_after_bytes = 2000});
+    const std::string whisper_cli = "#!/bin/sh\necho whisper\n" + std::string(4000, '#');
+    const std::string archive = zip_bytes({{"Release/" + program_file_name("whisper-cli"), whisper_cli}});
+    const std::string archive_path = "/dl/paused-whisper.zip";
+    server.answer(archive_path, {.body = archive, .piece_bytes = 50, .pause_after_bytes = archive.size() / 2});
+    server.answer(WHISPER_LOOKUP, {.body = R"([{"assets":[{"name":"whisper-bin-x64.zip","browser_download_url":")" +
+                                           server.url(archive_path) + R"(","size":)" +
+                                           std::to_string(archive.size()) + R"(,"digest":"sha256:)" +
+                                           sha256_hex_of(archive) + R"("}]}])"});
+
+    struct Case {
+        std::string piece;        // the one absent piece, as a path under the data folder
+        std::string download;     // what its installation fetches
+        std::string content;      // what it holds once installed
+        DownloadProgress waiting; // what the second installation shows while it waits
+    };
+    const std::string whisper_piece = "outils/whisper/" + program_file_name("whisper-cli");
+    const Case cases[] = {
+        {"modeles/ggml-small-q5_1.bin", model_path, model, {"Modèle de reconnaissance vocale", 0, model.size()}},
+        {whisper_piece, archive_path, whisper_cli, {"whisper.cpp (reconnaissance vocale)", 0, 9'000'000}},
+    };
+    const std::vector<std::string> pieces = {"outils/ffmpeg/bin/" + program_file_name("ffmpeg"), whisper_piece,
+                                             "modeles/ggml-small-q5_1.bin", "modeles/ggml-silero-v5.1.2.bin"};
+    for (const Case& c : cases) {
+        TempFolder fresh;
+        const fs::path data = fresh.path() / "data";
+        for (const std::string& piece : pieces) {
+            if (piece == c.piece)
+                continue;
+            fs::create_directories((data / piece).parent_path());
+            write_file_text(data / piece, "present");
+        }
+        const size_t fetched_before = server.count(c.download);
+
+        using Outcome = std::expected<TranscriptionToolPaths, std::string>;
+        Outcome first = std::unexpected(std::string("not run"));
+        Outcome second = std::unexpected(std::string("not run"));
+        std::vector<DownloadProgress> first_reports, second_reports;
+        std::promise<void> second_waits;
+        std::jthread first_install, second_install;
+        // However the test ends, the paused answer goes on before the installs are joined.
+        struct ResumeAtExit {
+            HttpsTestServer& server;
+            ~ResumeAtExit() { server.resume(); }
+        } resume_at_exit{server};
+
+        first_install = std::jthread([&] {
+            first = ensure_transcription_tools(
+                data, SpeechModel::Rapide, [&](DownloadProgress p) { first_reports.push_back(std::move(p)); }, setup);
+        });
+        ASSERT_TRUE(server.wait_for_pause()) << c.piece;
+        second_install = std::jthread([&] {
+            second = ensure_transcription_tools(
+                data, SpeechModel::Rapide,
+                [&](DownloadProgress p) {
+                    if (second_reports.empty())
+                        second_waits.set_value();
+                    second_reports.push_back(std::move(p));
+                },
+                setup);
+        });
+        ASSERT_EQ(second_waits.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << c.piece;
+        EXPECT_EQ(server.count(c.download), fetched_before + 1) << c.piece;
+
+        server.resume();
+        first_install.join();
+        second_install.join();
+        ASSERT_TRUE(first) << first.error();
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_EQ(server.count(c.download), fetched_before + 1) << c.piece;
+        EXPECT_EQ(second_reports, std::vector<DownloadProgress>{c.waiting});
+        EXPECT_EQ(first_reports.back().label, c.waiting.label);
+        EXPECT_EQ(read_file_text(data / c.piece), c.content);
+
+        // No working file is left: no partial file, archive, staging folder or lock.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(data)) {
+            if (entry.is_regular_file())
+                left.push_back(fs::relative(entry.path(), data).generic_string());
+        }
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = pieces;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected) << c.piece;
     }
 }
 

@@ -150,6 +150,12 @@ TEST_F(InstallerDownload, NamesTheStageOfATransferFailure)
     manifest.url = local.url("/cut.exe");
     EXPECT_EQ(download(HttpsOnly::No).error(), stage_failure("réception"));
     EXPECT_FALSE(fs::exists(installer()));
+
+    // ... or right after the answer's headers, before any byte of the body.
+    local.answer("/headers.exe", {.body = "", .announced_length = bytes.size()});
+    manifest.url = local.url("/headers.exe");
+    EXPECT_EQ(download(HttpsOnly::No).error(), stage_failure("réception"));
+    EXPECT_FALSE(fs::exists(installer()));
 }
 
 TEST_F(InstallerDownload, RefusesAFolderOrFileOthersCouldHaveSetUp)

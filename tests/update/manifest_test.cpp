@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <sodium.h>
+
 namespace {
 
 const std::string SITE = "https://maj.example/";
@@ -117,6 +119,9 @@ TEST(ParseManifest, RefusesEachFaultWithTheSentenceOfTheFirstFailingCheck)
         {"a byte-order mark", "\xEF\xBB\xBF" + good_json, UNREADABLE},
         {"text after the object", good_json + " x", UNREADABLE},
         {"a second object", good_json + good_json, UNREADABLE},
+        {"the six values as an array",
+         " [\"0.9.0\", \"" + good.url + "\", \"" + good.sha256 + "\", 12345, \"\", \"" + good_signature + "\"]",
+         UNREADABLE},
         {"null notes", replaced(R"("notes":"Corrections.")", R"("notes":null)"), UNREADABLE},
         {"size as a string", replaced(R"("size":12345)", R"("size":"12345")"), UNREADABLE},
         {"fractional size", replaced(R"("size":12345)", R"("size":12345.0)"), UNREADABLE},
@@ -176,15 +181,47 @@ TEST(ParseManifest, RefusesEachFaultWithTheSentenceOfTheFirstFailingCheck)
     ASSERT_TRUE(parse_manifest(good_json, key.public_key, SITE));
 }
 
-TEST(ParseManifest, RefusesAPublicKeyThatIsNoCurvePoint)
+TEST(ParseManifest, AKeyThatIsNoCurvePointIsRefusedAndAPointOfSmallOrderFailsTheSignature)
 {
     TestSigningKey key;
-    std::string text = signed_manifest_json(key, good_fields());
-    Ed25519PublicKey not_a_point{};
-    not_a_point[0] = 2; // y = 2 has no x on the curve
-    auto manifest = parse_manifest(text, not_a_point, SITE);
-    ASSERT_FALSE(manifest);
-    EXPECT_EQ(manifest.error(), incorrect("clé"));
+    const std::string text = signed_manifest_json(key, good_fields());
+    auto key_from = [](unsigned char first, unsigned char middle, unsigned char last) {
+        Ed25519PublicKey bytes;
+        bytes.fill(middle);
+        bytes[0] = first;
+        bytes[31] = last;
+        return bytes;
+    };
+    // The signing key plus a point of order 8: on the curve, outside the
+    // prime-order group, not of small order itself.
+    const Ed25519PublicKey order_eight = {0xc7, 0x17, 0x6a, 0x70, 0x3d, 0x4d, 0xd8, 0x4f, 0xba, 0x3c, 0x0b,
+                                          0x76, 0x0d, 0x10, 0x67, 0x0f, 0x2a, 0x20, 0x53, 0xfa, 0x2c, 0x39,
+                                          0xcc, 0xc6, 0x4e, 0xc7, 0xfd, 0x77, 0x92, 0xac, 0x03, 0x7a};
+    Ed25519PublicKey mixed{};
+    ASSERT_EQ(crypto_core_ed25519_add(mixed.data(), key.public_key.data(), order_eight.data()), 0);
+
+    struct Case {
+        const char* what;
+        Ed25519PublicKey key;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"y = 2 has no x", key_from(2, 0, 0), "clé"},
+        {"y = p is not canonical", key_from(0xed, 0xff, 0x7f), "clé"},
+        {"x = 0 with its sign bit (y = 1)", key_from(1, 0, 0x80), "clé"},
+        {"x = 0 with its sign bit (y = p - 1)", key_from(0xec, 0xff, 0xff), "clé"},
+        {"the neutral point", key_from(1, 0, 0), "signature"},
+        {"a point of order 2", key_from(0xec, 0xff, 0x7f), "signature"},
+        {"a point of order 4", key_from(0, 0, 0), "signature"},
+        {"a point of order 8", order_eight, "signature"},
+        {"a point outside the prime-order group", mixed, "signature"},
+    };
+    for (const Case& c : cases) {
+        auto manifest = parse_manifest(text, c.key, SITE);
+        ASSERT_FALSE(manifest) << c.what;
+        EXPECT_EQ(manifest.error(), incorrect(c.field)) << c.what;
+    }
     // The signature's form is checked first.
-    EXPECT_EQ(parse_manifest(manifest_json(good_fields(), "x"), not_a_point, SITE).error(), incorrect("signature"));
+    EXPECT_EQ(parse_manifest(manifest_json(good_fields(), "x"), key_from(2, 0, 0), SITE).error(),
+              incorrect("signature"));
 }
