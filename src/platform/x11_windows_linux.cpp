@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -96,18 +97,19 @@ struct Atoms {
     Atom wm_delete_window;
 };
 
+// All in one exchange with the server: the record page lists the windows
+// every 2 seconds, and each round trip wakes the interface thread.
 Atoms intern_atoms(Display* display)
 {
-    return Atoms{
-        XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False),
-        XInternAtom(display, "_NET_CLIENT_LIST", False),
-        XInternAtom(display, "_NET_WM_NAME", False),
-        XInternAtom(display, "_NET_WM_PID", False),
-        XInternAtom(display, "UTF8_STRING", False),
-        XInternAtom(display, "COMPOUND_TEXT", False),
-        XInternAtom(display, "WM_PROTOCOLS", False),
-        XInternAtom(display, "WM_DELETE_WINDOW", False),
+    char* names[] = {
+        const_cast<char*>("_NET_CLIENT_LIST_STACKING"), const_cast<char*>("_NET_CLIENT_LIST"),
+        const_cast<char*>("_NET_WM_NAME"),              const_cast<char*>("_NET_WM_PID"),
+        const_cast<char*>("UTF8_STRING"),               const_cast<char*>("COMPOUND_TEXT"),
+        const_cast<char*>("WM_PROTOCOLS"),              const_cast<char*>("WM_DELETE_WINDOW"),
     };
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    return Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 }
 
 // Top of the stacking order first. A window manager lists the windows it

@@ -82,6 +82,9 @@ void FontTable::build(ImFontAtlas& atlas, float pixels_per_point)
     for (float size : MONOSPACE_SIZES)
         monospace_.push_back(add_font(atlas, embedded_mono_font_ttf(), size * pixels_per_point));
     atlas.Build();
+    // ImGui copies the font file for every size it is given; the glyphs are
+    // baked now, and a new density rebuilds from the program's own bytes.
+    atlas.ClearInputData();
     for (ImFont* font : proportional_)
         font->Scale = 1.0f / pixels_per_point;
     for (ImFont* font : monospace_)
