@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 
@@ -72,16 +73,28 @@ GLuint upload_font_texture(ImFontAtlas& atlas)
     return id;
 }
 
-// Bakes the fonts for a new density and replaces their texture; between
-// frames only.
-void rebuild_fonts(Ui& ui, ImGuiIO& io, float pixels_per_point, GLuint& font_texture)
+// Puts the fonts just baked in io.Fonts in use: the default font, the
+// density and their texture, which replaces the last one; between frames only.
+void install_fonts(Ui& ui, ImGuiIO& io, GLuint& font_texture)
 {
     if (font_texture)
         glDeleteTextures(1, &font_texture);
-    ui.fonts.build(*io.Fonts, pixels_per_point);
     io.FontDefault = ui.fonts.font(TextStyle::Body);
-    ui.pixels_per_point = pixels_per_point;
+    ui.pixels_per_point = ui.fonts.pixels_per_point();
     font_texture = upload_font_texture(*io.Fonts);
+}
+
+// The primary screen's physical pixels per point at the user's zoom, which
+// the window will have on that screen.
+float screen_pixels_per_point(float zoom)
+{
+    float scale_x = 1.0f;
+    float scale_y = 1.0f;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        glfwGetMonitorContentScale(monitor, &scale_x, &scale_y);
+    if (!(scale_x > 0.0f))
+        scale_x = 1.0f;
+    return zoom * scale_x;
 }
 
 // What a frame puts on the screen: its draw lists with their textures and
@@ -153,6 +166,17 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         return std::unexpected(last_glfw_error("GLFW initialisation failed"));
     GlfwSession glfw;
 
+    // The fonts are baked on a helper thread while GLFW makes the window and
+    // its OpenGL context (loading the driver is most of a start). No ImGui
+    // context exists until the thread has ended, so the two share nothing. A
+    // window whose density differs from the screen's rebuilds them at its
+    // first frame.
+    Ui ui(upload_gl_texture);
+    ImFontAtlas atlas;
+    std::jthread baking([&ui, &atlas, pixels_per_point = screen_pixels_per_point(ui.zoom)] {
+        ui.fonts.build(atlas, pixels_per_point);
+    });
+
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -175,23 +199,25 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    baking.join();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
-    Ui ui(upload_gl_texture);
     apply_theme(false);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     // The backend's shader now, with a texture of ImGui's small default font
-    // that gives way at once to ours (it would otherwise make an RGBA copy of
-    // the whole atlas at the first frame).
+    // in the context's own atlas that gives way at once to ours (it would
+    // otherwise make an RGBA copy of the whole atlas at the first frame). The
+    // context's atlas is put back before the context ends, which frees it.
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImFontAtlas* const context_atlas = std::exchange(io.Fonts, &atlas);
     GLuint font_texture = 0;
-    rebuild_fonts(ui, io, window_pixels_per_point(window, ui.zoom), font_texture);
+    install_fonts(ui, io, font_texture);
 
     // GLFW may only be terminated once nobody can post events to it any more:
     // workers wake the loop through this target, closed before the end.
@@ -219,10 +245,12 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     int settle_frames = 0;
     uint64_t wakes_seen = worker_wakes.load();
     uint64_t shown_signature = 0; // of the frame on the screen
+    bool laid_out_last = false;   // the last frame was one that is not shown
     for (;;) {
         const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
         if (pixels_per_point != ui.fonts.pixels_per_point()) {
-            rebuild_fonts(ui, io, pixels_per_point, font_texture);
+            ui.fonts.build(*io.Fonts, pixels_per_point);
+            install_fonts(ui, io, font_texture);
             events.damaged = true;
         }
         ImGui_ImplOpenGL3_NewFrame();
@@ -242,9 +270,14 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         // A frame that would show what the screen already shows is not drawn
         // again: with a software renderer that drawing is nearly all of an
         // idle window's cost. The test hook reads every frame's pixels.
+        // ImGui lays a newly opened window out unseen in its first frame (the
+        // whole top bar in the very first): such a frame is not shown, the
+        // next one follows at once. Never twice in a row.
+        const bool still_hidden = window_still_hidden();
+        const bool laying_out = still_hidden && !laid_out_last && !options.after_frame;
+        laid_out_last = laying_out;
         const uint64_t signature = frame_signature(*ImGui::GetDrawData(), width, height, clear);
-        const bool damaged = std::exchange(events.damaged, false);
-        if (signature != shown_signature || damaged || options.after_frame) {
+        if (!laying_out && (signature != shown_signature || events.damaged || options.after_frame)) {
             glViewport(0, 0, width, height);
             glClearColor(clear.x, clear.y, clear.z, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -253,6 +286,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
                 options.after_frame(*app, frame);
             glfwSwapBuffers(window);
             shown_signature = signature;
+            events.damaged = false;
         }
 
         if (frame.title != shown_title) {
@@ -273,7 +307,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             --settle_frames;
             delay = std::chrono::milliseconds(0);
         }
-        if (window_still_hidden())
+        if (still_hidden)
             delay = std::chrono::milliseconds(0);
         const auto before = std::chrono::steady_clock::now();
         glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
@@ -296,6 +330,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     glDeleteTextures(1, &font_texture);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    io.Fonts = context_atlas;
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
     return {};

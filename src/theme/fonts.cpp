@@ -21,12 +21,20 @@ constexpr ImWchar GLYPH_RANGES[] = {
 
 ImFont* add_font(ImFontAtlas& atlas, std::span<const uint8_t> ttf, float size_px)
 {
+    // The bytes live in the program image. ImGui copies font bytes it is not
+    // given to own, once per size (10 MB for this table, and most of the
+    // atlas build's time), so it is handed them as its own, reads them in
+    // place, and the ownership is taken back at once: it never frees them.
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false; // the bytes live in the program image
+    config.FontDataOwnedByAtlas = true;
     config.OversampleH = size_px < 20 ? 2 : 1;
     config.OversampleV = 1;
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(ttf.data()), static_cast<int>(ttf.size()), size_px,
                                               &config, GLYPH_RANGES);
+    for (ImFontConfig& added : atlas.ConfigData) {
+        if (added.FontData == ttf.data())
+            added.FontDataOwnedByAtlas = false;
+    }
     return font ? font : atlas.AddFontDefault();
 }
 
