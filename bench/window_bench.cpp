@@ -1,10 +1,21 @@
 // The window's own cost beside the programs it drives.
 //
-// Idle: the real program, on its home page with nothing running, under an X
-// server of the benchmark's own (Xvfb, software OpenGL), and the CPU time it
-// takes over ten seconds once its first frame is on the screen, read from
-// /proc/<pid>/stat (every thread, GL's included). Reported as % of one core
-// in the counter "cpu_percent"; the target is below 1 %.
+// Idle: the real program under an X server of the benchmark's own (Xvfb,
+// software OpenGL), one run per page: its tab is clicked once the first frame
+// is on the screen (the pointer stays there), the window is left alone for
+// 5 s, then watched for 10 s: the CPU time of every thread (GL's included)
+// from /proc/<pid>/stat as % of one core in "cpu_percent", and the main
+// thread's wake-ups (voluntary and involuntary context switches, from
+// /proc/<pid>/task/<pid>/status) per second in "wakeups_per_second". The
+// targets are below 1 % and below 20 a second on every page.
+//
+// Start: the program and a bare GLFW window with the same hints (built
+// beside the benchmarks as morvela_minimal_window) started in alternating
+// rounds: exec to the window's map, exec to its first frame on the screen
+// (the top bar's fill), and the resident memory 5 s after the map. Counters
+// are medians over the rounds; the "*_ratio" ones are the program's figure
+// over the reference's within each round, median over the rounds. Targets:
+// memory_ratio <= 1.3 and first_frame_ratio <= 1.2.
 //
 // Frame: one App::update with the ImGui frame around it, headless, on each
 // page, and on the record page while a recording runs with its bottom bar.
@@ -19,8 +30,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -38,8 +54,10 @@ public:
         SpawnOptions options;
         options.stdout_target = OutputTarget::Pipe; // -displayfd 1 writes the number chosen there
         options.stderr_target = OutputTarget::Null;
-        auto server = spawn_process("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-                                    options);
+        // -noreset: the server stays as it is when its last client leaves,
+        // so a program started next never meets it mid-reset.
+        auto server = spawn_process(
+            "Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, options);
         if (!server)
             return std::unexpected(server.error());
         PipeReader out = server->take_stdout();
@@ -99,28 +117,110 @@ std::chrono::microseconds process_cpu_time(ProcessId pid)
     return std::chrono::microseconds((user + system) * 1000000ULL / static_cast<unsigned long long>(ticks_per_second));
 }
 
-void BM_WindowIdleCpu(benchmark::State& state)
+// A numeric field of a /proc status file ("VmRSS:  1234 kB" gives 1234); 0
+// when absent.
+unsigned long long status_field(const std::string& file, std::string_view name)
 {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
+            return std::stoull(line.substr(name.size() + 1));
+    }
+    return 0;
+}
+
+// Times the main thread was switched off its core: each wait it ends and
+// each preemption.
+unsigned long long main_thread_switches(ProcessId pid)
+{
+    const std::string status = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
+    return status_field(status, "voluntary_ctxt_switches") + status_field(status, "nonvoluntary_ctxt_switches");
+}
+
+double resident_mb(ProcessId pid)
+{
+    return static_cast<double>(status_field("/proc/" + std::to_string(pid) + "/status", "VmRSS")) / 1024.0;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The settings and environment of a program run: OBS found (so the pages
+// show; never started), no system OBS, no update, software OpenGL.
+struct ProgramHome {
+    TempFolder home;
+    LoopbackHttpServer site;
+    std::vector<std::pair<std::string, std::string>> environment;
+
+    bool prepare()
+    {
+        site.answer("/version.json", LoopbackAnswer{404});
+        Config config;
+        const fs::path obs = home.path() / "OBS" / "obs";
+        fs::create_directories(obs.parent_path());
+        write_file_text(obs, "");
+        config.custom_obs = obs;
+        environment = {{"LOCALAPPDATA", home.path().string()},
+                       {"USERPROFILE", home.path().string()},
+                       {"MORVELA_UPDATE_URL", site.url("/version.json")},
+                       {"MORVELA_SYSTEM_OBS", (home.path() / "absent" / "obs").string()},
+                       {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+        return save_config(config, home.path() / "Vardelis").has_value();
+    }
+};
+
+// The centre of each top-bar tab in window pixels, as the program lays its
+// top bar out at zoom 1 (the headless frame is the window's size in points).
+std::vector<std::pair<int, int>> tab_centres()
+{
+    const char* const labels[] = {"Accueil", "Enregistrer", "Enregistrements", "Transcrire", "Réglages"};
+    AppDriver d;
+    d.obs_exe = d.temp.path() / "obs";
+    d.start();
+    d.frame();
+    d.frame();
+    std::vector<std::pair<int, int>> centres;
+    for (const char* label : labels) {
+        const ProbedItem* tab = d.h.ui.probe.find(label);
+        if (!tab)
+            return {};
+        centres.emplace_back(static_cast<int>((tab->min.x + tab->max.x) / 2),
+                             static_cast<int>((tab->min.y + tab->max.y) / 2));
+    }
+    return centres;
+}
+
+// Pages by their number; one past the last: the record page during a recording.
+constexpr int page_count = 5;
+const char* const page_names[] = {"home", "record", "recordings", "transcribe", "settings", "record-while-recording"};
+
+void BM_WindowIdle(benchmark::State& state)
+{
+    const int page = static_cast<int>(state.range(0));
+    state.SetLabel(page_names[page]);
+    const std::vector<std::pair<int, int>> tabs = tab_centres();
+    if (tabs.size() != page_count) {
+        state.SkipWithError("the top bar's tabs were not found");
+        return;
+    }
     auto display = OwnDisplay::start();
     if (!display) {
         state.SkipWithError(("no X server for the window: " + display.error()).c_str());
         return;
     }
-    TempFolder home;
-    LoopbackHttpServer site;
-    site.answer("/version.json", LoopbackAnswer{404});
-    Config config;
-    const fs::path obs = home.path() / "OBS" / "obs"; // found, so the home page shows; never started
-    fs::create_directories(obs.parent_path());
-    write_file_text(obs, "");
-    config.custom_obs = obs;
-    if (!save_config(config, home.path() / "Vardelis")) {
+    ProgramHome home;
+    if (!home.prepare()) {
         state.SkipWithError("settings not written");
         return;
     }
-    auto program = RealProgram::start(home.path(), site.url("/version.json"),
-                                      {{"MORVELA_SYSTEM_OBS", (home.path() / "absent" / "obs").string()},
-                                       {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+    auto program = RealProgram::start(home.home.path(), home.site.url("/version.json"), home.environment);
     if (!program || !program->wait_for_window(30s)) {
         state.SkipWithError("the program's window did not appear");
         return;
@@ -131,30 +231,188 @@ void BM_WindowIdleCpu(benchmark::State& state)
         state.SkipWithError("the program's first frame did not show");
         return;
     }
+    if (!program->click(tabs[static_cast<size_t>(page)].first, tabs[static_cast<size_t>(page)].second)) {
+        state.SkipWithError("the tab could not be clicked");
+        return;
+    }
+    std::this_thread::sleep_for(5s); // the rest before the measure: the pages settle
 
     constexpr auto idle = 10s;
     double percent = 0;
+    double wakeups = 0;
     for (auto _ : state) {
         const auto cpu_before = process_cpu_time(program->pid());
+        const auto switches_before = main_thread_switches(program->pid());
         const auto wall_before = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(idle);
         const auto cpu = process_cpu_time(program->pid()) - cpu_before;
-        const auto wall = std::chrono::steady_clock::now() - wall_before;
-        percent = 100.0 * std::chrono::duration<double>(cpu).count() / std::chrono::duration<double>(wall).count();
-        state.SetIterationTime(std::chrono::duration<double>(wall).count());
+        const auto switches = main_thread_switches(program->pid()) - switches_before;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+        percent = 100.0 * std::chrono::duration<double>(cpu).count() / wall;
+        wakeups = static_cast<double>(switches) / wall;
+        state.SetIterationTime(wall);
     }
     state.counters["cpu_percent"] = percent;
+    state.counters["wakeups_per_second"] = wakeups;
     if (program->exited())
         state.SkipWithError("the program ended during the measure");
     program->request_close();
     if (!program->wait_exit(20s))
         program->kill();
 }
-BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowIdle)->DenseRange(0, page_count - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Pages by their number; one past the last: the record page during a recording.
-constexpr int page_count = 5;
-const char* const page_names[] = {"home", "record", "recordings", "transcribe", "settings", "record-while-recording"};
+// One window program's start, seen from the X server.
+struct StartFigures {
+    double map_ms = 0;
+    double first_frame_ms = 0;
+    double rss_mb = 0;
+};
+
+// Starts the program, times its window's map (announced to the root window's
+// structure listeners) and its first frame (the top bar's fill at the top
+// edge), reads its resident memory 5 s after the map, then closes it as a
+// window manager would.
+std::expected<StartFigures, std::string> measure_start(const fs::path& binary, const ProgramHome& home)
+{
+    // A window gone between two requests is the program's end, seen below.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!x)
+        return std::unexpected("the display cannot be opened");
+    Display* display = x.get();
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    SpawnOptions options;
+    options.environment = home.environment;
+    options.stdout_target = OutputTarget::Null;
+    options.stderr_target = OutputTarget::Null;
+    const auto exec = std::chrono::steady_clock::now();
+    auto child = spawn_process(binary, {}, options);
+    if (!child)
+        return std::unexpected(child.error());
+    const auto since_exec = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - exec).count();
+    };
+
+    StartFigures figures;
+    Window window = 0;
+    const int fd = ConnectionNumber(display);
+    while (!window) {
+        if (!XPending(display)) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 30000) <= 0 || child->try_wait())
+                return std::unexpected(binary.filename().string() + ": no window mapped");
+            continue;
+        }
+        XEvent event{};
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
+            figures.map_ms = since_exec();
+            window = event.xmap.window;
+        }
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    const int x_probe = attributes.width / 2;
+    for (;;) {
+        XImage* image = XGetImage(display, window, x_probe, 1, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+        if (image)
+            XDestroyImage(image);
+        if ((pixel & 0xFFFFFF) == 0xECEFF4) {
+            figures.first_frame_ms = since_exec();
+            break;
+        }
+        if (since_exec() > 30000 || child->try_wait())
+            return std::unexpected(binary.filename().string() + ": no first frame");
+        std::this_thread::sleep_for(1ms); // the resolution of the measure
+    }
+
+    const auto rest = exec + std::chrono::milliseconds(static_cast<long long>(figures.map_ms)) + 5s;
+    std::this_thread::sleep_until(rest);
+    figures.rss_mb = resident_mb(child->pid());
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+    if (!child->wait_for(20s))
+        child->kill();
+    return figures;
+}
+
+void BM_WindowStart(benchmark::State& state)
+{
+    auto display = OwnDisplay::start();
+    if (!display) {
+        state.SkipWithError(("no X server for the window: " + display.error()).c_str());
+        return;
+    }
+    ProgramHome home;
+    if (!home.prepare()) {
+        state.SkipWithError("settings not written");
+        return;
+    }
+    const fs::path program = MORVELA_BINARY;
+    const fs::path reference = MORVELA_MINIMAL_WINDOW;
+    // Both once, unmeasured: the files and libraries come into the page cache.
+    for (const fs::path& binary : {reference, program}) {
+        if (auto warm = measure_start(binary, home); !warm) {
+            state.SkipWithError(warm.error().c_str());
+            return;
+        }
+    }
+
+    constexpr int rounds = 5;
+    std::vector<StartFigures> ours;
+    std::vector<StartFigures> theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            // Alternating order, so a slow spell of the machine falls on both.
+            const bool program_first = round % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool is_program = (turn == 0) == program_first;
+                auto figures = measure_start(is_program ? program : reference, home);
+                if (!figures) {
+                    state.SkipWithError(figures.error().c_str());
+                    return;
+                }
+                (is_program ? ours : theirs).push_back(*figures);
+            }
+        }
+    }
+
+    auto field = [](const std::vector<StartFigures>& runs, double StartFigures::*member) {
+        std::vector<double> values;
+        for (const StartFigures& run : runs)
+            values.push_back(run.*member);
+        return values;
+    };
+    auto ratios = [&](double StartFigures::*member) {
+        std::vector<double> values;
+        for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+            values.push_back(ours[i].*member / (theirs[i].*member > 0 ? theirs[i].*member : 1));
+        return median(values);
+    };
+    state.counters["map_ms"] = median(field(ours, &StartFigures::map_ms));
+    state.counters["first_frame_ms"] = median(field(ours, &StartFigures::first_frame_ms));
+    state.counters["rss_mb"] = median(field(ours, &StartFigures::rss_mb));
+    state.counters["reference_map_ms"] = median(field(theirs, &StartFigures::map_ms));
+    state.counters["reference_first_frame_ms"] = median(field(theirs, &StartFigures::first_frame_ms));
+    state.counters["reference_rss_mb"] = median(field(theirs, &StartFigures::rss_mb));
+    state.counters["map_ratio"] = ratios(&StartFigures::map_ms);
+    state.counters["first_frame_ratio"] = ratios(&StartFigures::first_frame_ms);
+    state.counters["memory_ratio"] = ratios(&StartFigures::rss_mb);
+}
+BENCHMARK(BM_WindowStart)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_AppFrame(benchmark::State& state)
 {

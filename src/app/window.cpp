@@ -7,6 +7,7 @@
 #include "theme/theme.h"
 
 #include <GLFW/glfw3.h>
+#include <GL/glext.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -16,7 +17,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 
@@ -43,16 +47,89 @@ float window_pixels_per_point(GLFWwindow* window, float zoom)
     return zoom * scale_x;
 }
 
-// Bakes the fonts for a new density; between frames only.
-void rebuild_fonts(Ui& ui, ImGuiIO& io, float pixels_per_point, bool texture_exists)
+// The atlas as one coverage channel that the shader reads as white with that
+// alpha, as ImGui's RGBA atlas would give: a quarter of its size on the GPU,
+// and no RGBA copy kept on this side.
+GLuint upload_font_texture(ImFontAtlas& atlas)
 {
-    if (texture_exists)
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ui.fonts.build(*io.Fonts, pixels_per_point);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)));
+    atlas.ClearTexData(); // on the GPU now
+    return id;
+}
+
+// Puts the fonts just baked in io.Fonts in use: the default font, the
+// density and their texture, which replaces the last one; between frames only.
+void install_fonts(Ui& ui, ImGuiIO& io, GLuint& font_texture)
+{
+    if (font_texture)
+        glDeleteTextures(1, &font_texture);
     io.FontDefault = ui.fonts.font(TextStyle::Body);
-    ui.pixels_per_point = pixels_per_point;
-    if (texture_exists)
-        ImGui_ImplOpenGL3_CreateFontsTexture();
+    ui.pixels_per_point = ui.fonts.pixels_per_point();
+    font_texture = upload_font_texture(*io.Fonts);
+}
+
+// The primary screen's physical pixels per point at the user's zoom, which
+// the window will have on that screen.
+float screen_pixels_per_point(float zoom)
+{
+    float scale_x = 1.0f;
+    float scale_y = 1.0f;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        glfwGetMonitorContentScale(monitor, &scale_x, &scale_y);
+    if (!(scale_x > 0.0f))
+        scale_x = 1.0f;
+    return zoom * scale_x;
+}
+
+// What a frame puts on the screen: its draw lists with their textures and
+// clipping, the framebuffer's size and the fill behind them. Two frames with
+// the same signature show the same pixels.
+uint64_t frame_signature(const ImDrawData& data, int width_px, int height_px, ImVec4 fill)
+{
+    uint64_t signature = 0;
+    auto mix = [&signature](std::string_view bytes) {
+        signature = (signature ^ std::hash<std::string_view>{}(bytes)) * 0x100000001B3ULL;
+    };
+    auto mix_value = [&mix](const auto& value) {
+        mix(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+    };
+    mix_value(width_px);
+    mix_value(height_px);
+    mix_value(fill);
+    mix_value(data.DisplayPos);
+    mix_value(data.DisplaySize);
+    mix_value(data.FramebufferScale);
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        mix(std::string_view(reinterpret_cast<const char*>(list.VtxBuffer.Data), list.VtxBuffer.size_in_bytes()));
+        mix(std::string_view(reinterpret_cast<const char*>(list.IdxBuffer.Data), list.IdxBuffer.size_in_bytes()));
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            mix_value(command.ClipRect);
+            mix_value(command.TextureId);
+            mix_value(command.VtxOffset);
+            mix_value(command.IdxOffset);
+            mix_value(command.ElemCount);
+            mix_value(command.UserCallback);
+        }
+    }
+    return signature;
 }
 
 // A window ImGui opened in this frame is laid out but not shown until the
@@ -65,6 +142,14 @@ bool window_still_hidden()
     }
     return false;
 }
+
+// What GLFW's callbacks report to the loop.
+struct WindowEvents {
+    bool close_requested = false; // since the last frame
+    // The screen may not show the last frame drawn (none yet, the system lost
+    // the window's pixels, the fonts changed): the next frame is drawn.
+    bool damaged = true;
+};
 
 struct GlfwSession {
     GlfwSession() = default;
@@ -81,6 +166,17 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     if (!glfwInit())
         return std::unexpected(last_glfw_error("GLFW initialisation failed"));
     GlfwSession glfw;
+
+    // The fonts are baked on a helper thread while GLFW makes the window and
+    // its OpenGL context (loading the driver is most of a start). No ImGui
+    // context exists until the thread has ended, so the two share nothing. A
+    // window whose density differs from the screen's rebuilds them at its
+    // first frame.
+    Ui ui(upload_gl_texture);
+    ImFontAtlas atlas;
+    std::jthread baking([&ui, &atlas, pixels_per_point = screen_pixels_per_point(ui.zoom)] {
+        ui.fonts.build(atlas, pixels_per_point);
+    });
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -104,17 +200,25 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    baking.join();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
-    Ui ui(upload_gl_texture);
-    rebuild_fonts(ui, io, window_pixels_per_point(window, ui.zoom), false);
     apply_theme(false);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
+    // The backend's shader now, with a texture of ImGui's small default font
+    // in the context's own atlas that gives way at once to ours (it would
+    // otherwise make an RGBA copy of the whole atlas at the first frame). The
+    // context's atlas is put back before the context ends, which frees it.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImFontAtlas* const context_atlas = std::exchange(io.Fonts, &atlas);
+    GLuint font_texture = 0;
+    install_fonts(ui, io, font_texture);
 
     // GLFW may only be terminated once nobody can post events to it any more:
     // workers wake the loop through this target, closed before the end.
@@ -128,40 +232,63 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
 
     // A close request goes to the application, which may refuse it (a
     // recording needs an answer first).
+    WindowEvents events;
+    glfwSetWindowUserPointer(window, &events);
     glfwSetWindowCloseCallback(window, [](GLFWwindow* closing) {
         glfwSetWindowShouldClose(closing, GLFW_FALSE);
-        *static_cast<bool*>(glfwGetWindowUserPointer(closing)) = true;
+        static_cast<WindowEvents*>(glfwGetWindowUserPointer(closing))->close_requested = true;
     });
-    bool close_requested = false;
-    glfwSetWindowUserPointer(window, &close_requested);
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* exposed) {
+        static_cast<WindowEvents*>(glfwGetWindowUserPointer(exposed))->damaged = true;
+    });
 
     std::string shown_title = options.title;
     int settle_frames = 0;
+    uint64_t wakes_seen = worker_wakes.load();
+    uint64_t shown_signature = 0; // of the frame on the screen
+    bool laid_out_last = false;   // the last frame was one that is not shown
     for (;;) {
         const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
-        if (pixels_per_point != ui.fonts.pixels_per_point())
-            rebuild_fonts(ui, io, pixels_per_point, true);
+        if (pixels_per_point != ui.fonts.pixels_per_point()) {
+            ui.fonts.build(*io.Fonts, pixels_per_point);
+            install_fonts(ui, io, font_texture);
+            events.damaged = true;
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         scale_io_to_points(io, ui.pixels_per_point); // the interface is laid out in points
         ImGui::NewFrame();
         begin_ui_frame(ui);
         FrameIo frame;
-        frame.close_requested = std::exchange(close_requested, false);
+        frame.close_requested = std::exchange(events.close_requested, false);
         app->update(frame);
         ImGui::Render();
 
         int width = 0;
         int height = 0;
         glfwGetFramebufferSize(window, &width, &height);
-        glViewport(0, 0, width, height);
         const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-        glClearColor(clear.x, clear.y, clear.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (options.after_frame)
-            options.after_frame(*app, frame);
-        glfwSwapBuffers(window);
+        // A frame that would show what the screen already shows is not drawn
+        // again: with a software renderer that drawing is nearly all of an
+        // idle window's cost. The test hook reads every frame's pixels.
+        // ImGui lays a newly opened window out unseen in its first frame (the
+        // whole top bar in the very first): such a frame is not shown, the
+        // next one follows at once. Never twice in a row.
+        const bool still_hidden = window_still_hidden();
+        const bool laying_out = still_hidden && !laid_out_last && !options.after_frame;
+        laid_out_last = laying_out;
+        const uint64_t signature = frame_signature(*ImGui::GetDrawData(), width, height, clear);
+        if (!laying_out && (signature != shown_signature || events.damaged || options.after_frame)) {
+            glViewport(0, 0, width, height);
+            glClearColor(clear.x, clear.y, clear.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (options.after_frame)
+                options.after_frame(*app, frame);
+            glfwSwapBuffers(window);
+            shown_signature = signature;
+            events.damaged = false;
+        }
 
         if (frame.title != shown_title) {
             glfwSetWindowTitle(window, frame.title.c_str());
@@ -181,14 +308,17 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             --settle_frames;
             delay = std::chrono::milliseconds(0);
         }
-        if (window_still_hidden())
+        if (still_hidden)
             delay = std::chrono::milliseconds(0);
         const auto before = std::chrono::steady_clock::now();
-        const uint64_t wakes_before = worker_wakes.load();
         glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
-        // A worker's wake draws one frame; only input asks for settling.
-        if (std::chrono::steady_clock::now() - before < delay && worker_wakes.load() == wakes_before)
+        // A worker's wake draws one frame; only input asks for settling. A
+        // wake posted while the frame was made ends the wait at once, so the
+        // wakes are counted from the last wait's end, not from this one's start.
+        const uint64_t wakes = worker_wakes.load();
+        if (std::chrono::steady_clock::now() - before < delay && wakes == wakes_seen)
             settle_frames = 2;
+        wakes_seen = wakes;
     }
 
     // The exit work may wait for a recording to stop; the window goes away
@@ -202,8 +332,10 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     close_repaint_target(repaint_target);
     app.reset();
 
+    glDeleteTextures(1, &font_texture);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    io.Fonts = context_atlas;
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
     return {};

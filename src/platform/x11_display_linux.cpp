@@ -27,15 +27,28 @@ void install_x_error_handler()
     XSetErrorHandler(record_x_error);
 }
 
-std::expected<DisplayPtr, std::string> open_x_display()
+std::expected<std::string, std::string> x_display_name()
 {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return std::unexpected("Aucun affichage X (la variable DISPLAY n'est pas définie).");
+    return name;
+}
+
+std::string x_display_unreachable(const std::string& name)
+{
+    return "Impossible d'ouvrir l'affichage X « " + name + " ».";
+}
+
+std::expected<DisplayPtr, std::string> open_x_display()
+{
+    auto name = x_display_name();
+    if (!name)
+        return std::unexpected(name.error());
     install_x_error_handler();
-    DisplayPtr display(XOpenDisplay(name));
+    DisplayPtr display(XOpenDisplay(name->c_str()));
     if (!display)
-        return std::unexpected(std::string("Impossible d'ouvrir l'affichage X « ") + name + " ».");
+        return std::unexpected(x_display_unreachable(*name));
     return display;
 }
 

@@ -25,6 +25,12 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+// The display named by DISPLAY. Error: "Aucun affichage X (la variable
+// DISPLAY n'est pas définie)."
+[[nodiscard]] std::expected<std::string, std::string> x_display_name();
+// "Impossible d'ouvrir l'affichage X « <name> »."
+std::string x_display_unreachable(const std::string& name);
+
 // Opens the display named by DISPLAY and installs the recording error handler.
 // Error: "Impossible d'ouvrir l'affichage X « <name> »." or, without DISPLAY,
 // "Aucun affichage X (la variable DISPLAY n'est pas définie)."

@@ -21,12 +21,20 @@ constexpr ImWchar GLYPH_RANGES[] = {
 
 ImFont* add_font(ImFontAtlas& atlas, std::span<const uint8_t> ttf, float size_px)
 {
+    // The bytes live in the program image. ImGui copies font bytes it is not
+    // given to own, once per size (10 MB for this table, and most of the
+    // atlas build's time), so it is handed them as its own, reads them in
+    // place, and the ownership is taken back at once: it never frees them.
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false; // the bytes live in the program image
+    config.FontDataOwnedByAtlas = true;
     config.OversampleH = size_px < 20 ? 2 : 1;
     config.OversampleV = 1;
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(ttf.data()), static_cast<int>(ttf.size()), size_px,
                                               &config, GLYPH_RANGES);
+    for (ImFontConfig& added : atlas.ConfigData) {
+        if (added.FontData == ttf.data())
+            added.FontDataOwnedByAtlas = false;
+    }
     return font ? font : atlas.AddFontDefault();
 }
 
@@ -82,6 +90,9 @@ void FontTable::build(ImFontAtlas& atlas, float pixels_per_point)
     for (float size : MONOSPACE_SIZES)
         monospace_.push_back(add_font(atlas, embedded_mono_font_ttf(), size * pixels_per_point));
     atlas.Build();
+    // ImGui copies the font file for every size it is given; the glyphs are
+    // baked now, and a new density rebuilds from the program's own bytes.
+    atlas.ClearInputData();
     for (ImFont* font : proportional_)
         font->Scale = 1.0f / pixels_per_point;
     for (ImFont* font : monospace_)

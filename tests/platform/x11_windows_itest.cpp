@@ -51,10 +51,11 @@ TEST_F(X11Windows, ListsTitlesClassesProcessAndVisibility)
     auto helper = start_window_helper({"mapped", "Réunion « budget »", "Shown",          //
                                        "unmapped", "Réglages", "Hidden",                 //
                                        "mapped", "Caf\xe9 \xff\xfe fin", "BadUtf8",     //
-                                       "latin1", "R\xe9union", "Latin1"});
+                                       "latin1", "R\xe9union", "Latin1",               //
+                                       "compound", "Réunion « budget » œ", "Compound"});
     ASSERT_TRUE(helper) << helper.error();
     auto windows = windows_of(helper->pid());
-    ASSERT_EQ(windows.size(), 4u);
+    ASSERT_EQ(windows.size(), 5u);
 
     const TopLevelWindow* shown = with_class(windows, "Shown");
     ASSERT_TRUE(shown);
@@ -74,6 +75,11 @@ TEST_F(X11Windows, ListsTitlesClassesProcessAndVisibility)
     const TopLevelWindow* latin1 = with_class(windows, "Latin1");
     ASSERT_TRUE(latin1);
     EXPECT_EQ(latin1->title, "Réunion");
+
+    const TopLevelWindow* compound = with_class(windows, "Compound");
+    ASSERT_TRUE(compound);
+    EXPECT_EQ(compound->title, "Réunion « budget » œ");
+    EXPECT_TRUE(compound->visible);
 }
 
 TEST_F(X11Windows, ListsTheTopOfTheStackFirst)

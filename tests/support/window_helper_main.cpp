@@ -3,6 +3,7 @@
 //   mapped T C      a shown window titled T (_NET_WM_NAME, UTF-8 bytes as given) of class C
 //   unmapped T C    the same, never shown
 //   latin1 T C      a shown window with only WM_NAME, of type STRING (T's bytes as Latin-1)
+//   compound T C    a shown window with only WM_NAME, of type COMPOUND_TEXT (T given in UTF-8)
 //   raised T C      a shown window raised above every other once all are shown
 // Every window carries _NET_WM_PID and accepts WM_DELETE_WINDOW. The program
 // prints "ready" and a line feed once all windows are shown, then runs until
@@ -11,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
 {
     if (argc < 4 || (argc - 1) % 3 != 0)
         return 2;
+    std::setlocale(LC_ALL, ""); // Xlib's text converters follow the locale
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 3;
@@ -42,6 +45,13 @@ int main(int argc, char** argv)
         if (mode == "latin1") {
             XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+        } else if (mode == "compound") {
+            char* list[] = {const_cast<char*>(title)};
+            XTextProperty text{};
+            if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &text) < Success)
+                return 4;
+            XSetWMName(display, window, &text);
+            XFree(text.value);
         } else {
             XChangeProperty(display, window, net_wm_name, utf8_string, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
