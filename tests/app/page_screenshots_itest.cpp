@@ -1,10 +1,14 @@
 // Every page and every settings tab in the real window, in the light and the
 // dark theme, drawn from fixture data: a settings file, sessions in day
-// folders (one transcribed with a formatted text, one transcribed, one not,
-// one left recording by a crash), and for the OBS preparation screen a data
-// folder with no OBS to be found. Each frame is kept as a PNG under
-// <build>/test-artifacts/pages/<theme>/ for people to look at, and checked through the
-// widget probe for the texts its page draws.
+// folders (two transcribed with a formatted text, one with a long name and a
+// long title, one transcribed, one not, one left recording by a crash), and
+// for the OBS preparation screen a data folder with no OBS to be found. Each
+// page is drawn at three sizes: a tall default-width window, the smallest
+// window (640 × 480) and the default window at the largest zoom (140 %).
+// Each frame is kept as a PNG under <build>/test-artifacts/pages/<theme><size>/
+// for people to look at, and checked through the widget probe for the texts
+// its page draws and for controls that leave the window's width or lie on
+// top of one another.
 //
 // A page, or a part of one, that draws none of its texts is not built yet:
 // the test then ends skipped, naming it, after checking the others.
@@ -18,9 +22,11 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -41,7 +47,25 @@ struct Shot {
     std::optional<uint8_t> tab; // the settings tab
     bool open_video = false;    // the Transcrire page shows the transcribed video's panel
     std::vector<Part> parts;
+    bool scrolled_to_end = false; // the central panel scrolled to its bottom
 };
+
+// A window size and zoom the program allows.
+struct WindowSize {
+    const char* name; // added to the theme's folder name
+    int width_px = 820;
+    int height_px = 660;
+    float ui_scale = 1.0f;
+};
+
+constexpr WindowSize TALL{"", 820, 1000, 1.0f}; // more of the long pages than the usual 660
+constexpr WindowSize SMALLEST{"-640x480", 640, 480, 1.0f};
+constexpr WindowSize LARGEST_ZOOM{"-zoom140", 820, 660, 1.4f};
+
+// A session name and a formatted title longer than any row has room for.
+constexpr const char* LONG_NAME = "Budget 2025 : décisions du comité de direction et suites à donner";
+constexpr const char* LONG_TITLE = "Budget 2025 : décisions du comité de direction et suites à donner pour le "
+                                   "second semestre";
 
 std::string joined(const std::vector<std::string>& words)
 {
@@ -83,7 +107,7 @@ struct Scene {
     fs::path data = temp.path() / "Vardelis";
     fs::path recordings = temp.path() / "Enregistrements";
 
-    explicit Scene(bool dark, bool with_obs)
+    explicit Scene(bool dark, bool with_obs, float ui_scale)
     {
         env.set("LOCALAPPDATA", temp.path().string());
         env.set("USERPROFILE", (temp.path() / "profil").string());
@@ -102,6 +126,7 @@ struct Scene {
 
         Config config;
         config.dark_theme = dark;
+        config.ui_scale = ui_scale;
         config.auto_update_obs = false;
         if (with_obs) {
             config.recordings_dir = recordings;
@@ -112,9 +137,15 @@ struct Scene {
         EXPECT_TRUE(save_config(config, data));
     }
 
-    // Four sessions in their day folders.
+    // Five sessions in their day folders.
     fs::path add_recordings()
     {
+        write_session(recordings, "2025-03-05", LONG_NAME, SessionState::Finished, "11:00:00", true);
+        const fs::path long_one = recordings / "2025-03-05" / LONG_NAME;
+        for (const char* extension : {".json", ".index.md"})
+            put_file(long_one.string() + extension, "{}");
+        put_file(long_one.string() + ".txt", std::string("# ") + LONG_TITLE + "\n\n## Résumé\n");
+
         write_session(recordings, "2025-03-01", "Réunion budget", SessionState::Finished, "09:30:00", true);
         const fs::path budget = recordings / "2025-03-01" / "Réunion budget";
         for (const char* extension : {".json", ".srt", ".vtt", ".index.md"})
@@ -138,11 +169,55 @@ std::unique_ptr<App> make_app(const CreationContext& context)
     return App::create(context, real_window_services(free_local_port()));
 }
 
-WindowOptions screenshot_window()
+WindowOptions screenshot_window(const WindowSize& size)
 {
     WindowOptions options;
-    options.inner_height_px = 1000; // more of the long pages than the usual 660
+    options.inner_width_px = size.width_px;
+    options.inner_height_px = size.height_px;
     return options;
+}
+
+std::string rectangle_text(const ProbedItem& item)
+{
+    return "\"" + item.label + "\" (" + std::to_string(std::lround(item.min.x)) + "," +
+           std::to_string(std::lround(item.min.y)) + " to " + std::to_string(std::lround(item.max.x)) + "," +
+           std::to_string(std::lround(item.max.y)) + ")";
+}
+
+// The controls keep inside their window's width and never lie on top of one
+// another where they show (a shared edge is not an overlap; one control noted
+// under two labels is one control; what is scrolled away is not shown).
+void check_layout(const WindowView& view, const Shot& shot)
+{
+    struct Shown {
+        const ProbedItem* item;
+        ImVec2 min;
+        ImVec2 max;
+    };
+    std::vector<Shown> shown;
+    for (const ProbedItem& item : view.probe().items) {
+        if (item.clip_max.x <= item.clip_min.x)
+            continue; // noted by hand, with no clip rectangle
+        EXPECT_LE(item.max.x, item.clip_max.x + 0.5f) << shot.file << ": " << rectangle_text(item) << " is cut at "
+                                                      << std::lround(item.clip_max.x);
+        const ImVec2 min(std::max(item.min.x, item.clip_min.x), std::max(item.min.y, item.clip_min.y));
+        const ImVec2 max(std::min(item.max.x, item.clip_max.x), std::min(item.max.y, item.clip_max.y));
+        if (max.x > min.x && max.y > min.y)
+            shown.push_back({&item, min, max});
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Shown& a = shown[i];
+            const Shown& b = shown[j];
+            if (a.item->min.x == b.item->min.x && a.item->min.y == b.item->min.y && a.item->max.x == b.item->max.x &&
+                a.item->max.y == b.item->max.y)
+                continue;
+            const bool overlap = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x) > 0.5f &&
+                                 std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y) > 0.5f;
+            EXPECT_FALSE(overlap) << shot.file << ": " << rectangle_text(*a.item) << " lies on "
+                                  << rectangle_text(*b.item);
+        }
+    }
 }
 
 // Keeps the frame and checks each part of the shot: a part that shows none
@@ -150,6 +225,7 @@ WindowOptions screenshot_window()
 void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
 {
     EXPECT_TRUE(view.save_png(folder / shot.file)) << folder / shot.file;
+    check_layout(view, shot);
     for (size_t index = 0; index < shot.parts.size(); ++index) {
         const Part& part = shot.parts[index];
         std::vector<std::string> missing;
@@ -172,8 +248,12 @@ void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std:
 
 std::vector<Shot> page_shots(const fs::path& recordings)
 {
-    const Part recordings_list{{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"},
-                               {" · transcrit · Budget 2025 : décisions", " · non transcrit", " · interrompu"}};
+    const Part recordings_list{{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"},
+                               {" · transcrit · Budget 2025 : décisions", std::string(" · transcrit · ") + LONG_TITLE,
+                                " · non transcrit", " · interrompu"}};
+    const Part recordings_list_of_home{{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel",
+                                        "Atelier sécurité", "Ouvrir tous les enregistrements  >"},
+                                       {std::string(" · transcrit · ") + LONG_TITLE}};
     const Part transcription_choice{{},
                                     {"Sans transcription (rien à télécharger)",
                                      "Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)",
@@ -188,7 +268,8 @@ std::vector<Shot> page_shots(const fs::path& recordings)
             "ENREGISTREMENTS RÉCENTS", "Ouvrir tous les enregistrements  >"},
            {}},
           transcription_choice,
-          {{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"}, {}}}},
+          {{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"}, {}}}},
+        {"02-accueil-bas.png", Page::Home, {}, false, {recordings_list_of_home}, true},
         {"03-enregistrer.png",
          Page::Record,
          {},
@@ -251,7 +332,15 @@ std::vector<Shot> page_shots(const fs::path& recordings)
     };
 }
 
-class PageScreenshots : public ::testing::TestWithParam<bool> {};
+// The central panel's scroll, set between frames: ImGui applies it (within
+// the page's height) in the next one.
+void scroll_central_panel_to(float y)
+{
+    if (ImGuiWindow* central = ImGui::FindWindowByName("##central"))
+        ImGui::SetScrollY(central, std::min(y, central->ScrollMax.y));
+}
+
+class PageScreenshots : public ::testing::TestWithParam<std::tuple<bool, WindowSize>> {};
 
 } // namespace
 
@@ -259,15 +348,15 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
-    const bool dark = GetParam();
-    const fs::path folder = test_artifacts_dir() / "pages" / (dark ? "sombre" : "clair");
+    const auto [dark, size] = GetParam();
+    const fs::path folder = test_artifacts_dir() / "pages" / (std::string(dark ? "sombre" : "clair") + size.name);
     fs::remove_all(folder);
     std::vector<std::string> not_built;
 
     {
         // No OBS anywhere: the preparation screen, once its automatic
         // installation has failed (or before any, while none starts).
-        Scene scene(dark, false);
+        Scene scene(dark, false, size.ui_scale);
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
              [](WindowView& view) { return view.settled() && !view.app.obs_install; },
@@ -282,11 +371,11 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                  check_shot(view, Shot{"01-preparation-obs.png", Page::Home, {}, false, {card}}, folder, not_built);
              }},
         };
-        auto run = run_window_steps(screenshot_window(), make_app, steps);
+        auto run = run_window_steps(screenshot_window(size), make_app, steps);
         ASSERT_TRUE(run) << run.error();
     }
 
-    Scene scene(dark, true);
+    Scene scene(dark, true, size.ui_scale);
     const fs::path budget_video = scene.add_recordings();
     const std::vector<Shot> shots = page_shots(scene.recordings);
     std::vector<WindowStep> steps;
@@ -296,16 +385,30 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                              if (shot.tab)
                                  view.app.settings_tab = *shot.tab;
                              view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
+                             scroll_central_panel_to(0);
                          }});
+        if (shot.scrolled_to_end)
+            steps.push_back({shot.file + " scrolled", 20s, [](WindowView& view) { return view.settled(); },
+                             [](WindowView&) { scroll_central_panel_to(FLT_MAX); }});
         steps.push_back({shot.file + " drawn", 20s, [](WindowView& view) { return view.settled(); },
                          [&](WindowView& view) { check_shot(view, shot, folder, not_built); }});
     }
-    auto run = run_window_steps(screenshot_window(), make_app, steps);
+    auto run = run_window_steps(screenshot_window(size), make_app, steps);
     ASSERT_TRUE(run) << run.error();
     std::cout << "Screenshots: " << folder.string() << "\n";
     if (!not_built.empty())
         GTEST_SKIP() << "not built yet (drawing none of their texts): " << joined(not_built);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(Looks, PageScreenshots,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(TALL, SMALLEST, LARGEST_ZOOM)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, WindowSize>>& info) {
+                             const WindowSize& size = std::get<1>(info.param);
+                             std::string name = std::get<0>(info.param) ? "Dark" : "Light";
+                             if (size.ui_scale > 1.0f)
+                                 name += "Zoom140";
+                             else if (size.height_px < 660)
+                                 name += "Smallest";
+                             return name;
+                         });

@@ -17,6 +17,7 @@ constexpr ImU32 TILE_RED = IM_COL32(0xC8, 0x28, 0x32, 0xFF);
 constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
 constexpr float TILES_WIDTH = 598; // four tiles of 130 and three gaps of 26
 constexpr float TILE_GAP = 26;
+constexpr float TILE_WIDTH = 130;
 constexpr float RECENT_COLUMN_WIDTH = 700;
 constexpr size_t RECENT_ROWS = 5;
 
@@ -62,27 +63,25 @@ void header_clock(Ui& ui)
 
 void page_tiles(uint8_t& page, Ui& ui)
 {
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_space(ImGui::GetContentRegionAvail().x, TILES_WIDTH));
+    // Too narrow for four in a row (a small or zoomed window): two rows of
+    // two, or one column.
+    const float available = ImGui::GetContentRegionAvail().x;
+    size_t per_row = PAGE_TILES.size();
+    if (available < TILES_WIDTH)
+        per_row = available < 2 * TILE_WIDTH + TILE_GAP ? 1 : 2;
+    const float row_width = static_cast<float>(per_row) * (TILE_WIDTH + TILE_GAP) - TILE_GAP;
+    const float row_left = ImGui::GetCursorPosX() + centring_space(available, row_width);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TILE_GAP, ImGui::GetStyle().ItemSpacing.y));
     for (size_t i = 0; i < PAGE_TILES.size(); ++i) {
         const PageTile& tile = PAGE_TILES[i];
-        if (i > 0)
+        if (i % per_row != 0)
             ImGui::SameLine();
+        else
+            ImGui::SetCursorPosX(row_left);
         if (page_tab_tile(ui, tile.icon, tile.label, tile.colour))
             page = static_cast<uint8_t>(tile.page); // drawn from the next frame
     }
     ImGui::PopStyleVar();
-}
-
-// A horizontal line across the content width (ImGui's own separator runs to
-// the window's edge, past a column's).
-void separator_line()
-{
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::Dummy(ImVec2(width, 1));
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y),
-                                        ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
 }
 
 void recent_recordings_card(App& app, Ui& ui)
