@@ -549,10 +549,18 @@ void flow_text(Ui& ui, std::string_view text, float size, ImU32 colour)
             unsigned int c = 0;
             stop = begin + std::max(1, ImTextCharFromUtf8(&c, begin, end));
         }
+        const char* next = stop;
+        while (next < end && (*next == ' ' || *next == '\n'))
+            ++next;
+        // The lines of one text stand as close as a wrapped label's; the
+        // last keeps the usual space to what follows.
+        const bool last = next >= end;
+        if (!last)
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
         ImGui::TextUnformatted(begin, stop);
-        begin = stop;
-        while (begin < end && (*begin == ' ' || *begin == '\n'))
-            ++begin;
+        if (!last)
+            ImGui::PopStyleVar();
+        begin = next;
     }
     ImGui::PopStyleColor();
     ImGui::PopFont();

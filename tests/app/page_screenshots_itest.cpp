@@ -7,13 +7,14 @@
 // window (640 × 480) and the default window at the largest zoom (140 %).
 // Each frame is kept as a PNG under <build>/test-artifacts/pages/<theme><size>/
 // for people to look at, and checked through the widget probe for the texts
-// its page draws and for controls that leave the window's width or lie on
-// top of one another.
+// its page draws and for controls cut by the window's edge or lying on top
+// of one another.
 //
 // A page, or a part of one, that draws none of its texts is not built yet:
 // the test then ends skipped, naming it, after checking the others.
 #include "settings/config.h"
 #include "session/session.h"
+#include "support/layout_check.h"
 #include "support/pulseaudio_daemon.h"
 #include "support/real_program.h"
 #include "support/real_window.h"
@@ -177,55 +178,13 @@ WindowOptions screenshot_window(const WindowSize& size)
     return options;
 }
 
-std::string rectangle_text(const ProbedItem& item)
-{
-    return "\"" + item.label + "\" (" + std::to_string(std::lround(item.min.x)) + "," +
-           std::to_string(std::lround(item.min.y)) + " to " + std::to_string(std::lround(item.max.x)) + "," +
-           std::to_string(std::lround(item.max.y)) + ")";
-}
-
-// The controls keep inside their window's width and never lie on top of one
-// another where they show (a shared edge is not an overlap; one control noted
-// under two labels is one control; what is scrolled away is not shown).
-void check_layout(const WindowView& view, const Shot& shot)
-{
-    struct Shown {
-        const ProbedItem* item;
-        ImVec2 min;
-        ImVec2 max;
-    };
-    std::vector<Shown> shown;
-    for (const ProbedItem& item : view.probe().items) {
-        if (item.clip_max.x <= item.clip_min.x)
-            continue; // noted by hand, with no clip rectangle
-        EXPECT_LE(item.max.x, item.clip_max.x + 0.5f) << shot.file << ": " << rectangle_text(item) << " is cut at "
-                                                      << std::lround(item.clip_max.x);
-        const ImVec2 min(std::max(item.min.x, item.clip_min.x), std::max(item.min.y, item.clip_min.y));
-        const ImVec2 max(std::min(item.max.x, item.clip_max.x), std::min(item.max.y, item.clip_max.y));
-        if (max.x > min.x && max.y > min.y)
-            shown.push_back({&item, min, max});
-    }
-    for (size_t i = 0; i < shown.size(); ++i) {
-        for (size_t j = i + 1; j < shown.size(); ++j) {
-            const Shown& a = shown[i];
-            const Shown& b = shown[j];
-            if (a.item->min.x == b.item->min.x && a.item->min.y == b.item->min.y && a.item->max.x == b.item->max.x &&
-                a.item->max.y == b.item->max.y)
-                continue;
-            const bool overlap = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x) > 0.5f &&
-                                 std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y) > 0.5f;
-            EXPECT_FALSE(overlap) << shot.file << ": " << rectangle_text(*a.item) << " lies on "
-                                  << rectangle_text(*b.item);
-        }
-    }
-}
-
 // Keeps the frame and checks each part of the shot: a part that shows none
 // of its texts is noted as not built; one that shows some shows them all.
 void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
 {
     EXPECT_TRUE(view.save_png(folder / shot.file)) << folder / shot.file;
-    check_layout(view, shot);
+    for (const std::string& fault : layout_faults(view.probe()))
+        ADD_FAILURE() << shot.file << ": " << fault;
     for (size_t index = 0; index < shot.parts.size(); ++index) {
         const Part& part = shot.parts[index];
         std::vector<std::string> missing;

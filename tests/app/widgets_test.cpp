@@ -5,6 +5,7 @@
 #include "theme/palette.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 
@@ -211,4 +212,74 @@ TEST(ParseVisio, ExactCaseSensitiveWords)
     };
     for (const auto& [word, index] : cases)
         EXPECT_EQ(parse_visio(word), index) << word;
+}
+
+TEST(NoBreakSpacesInGuillemets, BindTheGuillemetToItsWord)
+{
+    const struct {
+        const char* text;
+        const char* drawn;
+    } cases[] = {
+        {"vos paroles (« Moi ») et", "vos paroles («\u00A0Moi\u00A0») et"},
+        {"Activez « Ne pas déranger » dans", "Activez «\u00A0Ne pas déranger\u00A0» dans"},
+        {"«Moi»", "«Moi»"},
+        {"« », « »", "«\u00A0», «\u00A0»"}, // one space, taken by the first guillemet
+        {"sans guillemets", "sans guillemets"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(with_no_break_spaces_in_guillemets(c.text), c.drawn) << c.text;
+}
+
+// Long texts in a narrow column: nothing drawn passes the column's right edge.
+TEST(NarrowColumn, CutTextsWrappedLabelsAndFlowingRowsStayInside)
+{
+    HeadlessUi h;
+    const std::string long_text = "Budget 2025 : décisions du comité de direction et suites à donner";
+    const float column = 220;
+    float right_edge = 0;
+    float cut_width = 0;
+    float short_width = 0;
+    float cursor_max_x = 0;
+    bool value = false;
+    auto draw = [&] {
+        ImGui::BeginChild("narrow", ImVec2(column, 600));
+        right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        text_cut_to_width(h.ui, long_text, 15, light_palette().text, 150);
+        cut_width = ImGui::GetItemRectSize().x;
+        text_cut_to_width(h.ui, "Point hebdo", 15, light_palette().text, 150);
+        short_width = ImGui::GetItemRectSize().x;
+        probed_checkbox(h.ui, long_text, value);
+        probed_radio(h.ui, "Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)", false);
+        status_dot(light_palette().green);
+        ImGui::SameLine();
+        flow_text(h.ui, "Notifications", 15, light_palette().text);
+        ImGui::SameLine();
+        flow_text(h.ui, "Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne soient "
+                        "pas enregistrées.",
+                  15, light_palette().muted);
+        flow_next_item(160);
+        ImGui::Button("Ouvrir les réglages", ImVec2(160, 0));
+        h.ui.probe.note_last_item("Ouvrir les réglages");
+        cursor_max_x = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
+        ImGui::EndChild();
+    };
+    h.frame(draw);
+
+    EXPECT_LE(cut_width, 150);
+    EXPECT_GT(cut_width, 100); // cut near the limit, not at the first word
+    EXPECT_LT(short_width, 100);
+    // The probe knows each text whole, whatever was drawn of it.
+    EXPECT_TRUE(h.ui.probe.shows_text(long_text));
+    EXPECT_LE(cursor_max_x, right_edge + 0.5f);
+    for (const ProbedItem& item : h.ui.probe.items)
+        EXPECT_LE(item.max.x, right_edge + 0.5f) << item.label;
+    // A button that no longer fits the row's line starts the next one.
+    const ProbedItem* button = h.ui.probe.find("Ouvrir les réglages");
+    ASSERT_TRUE(button);
+    EXPECT_LT(button->min.x, right_edge - column / 2);
+
+    // The wrapped label takes clicks like its box.
+    ASSERT_TRUE(h.click(long_text, draw));
+    EXPECT_TRUE(value);
 }

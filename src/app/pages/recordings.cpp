@@ -205,6 +205,8 @@ void recordings_page_header(App& app)
     if (std::optional<fs::path> folder = effective_recordings_dir(app.config.recordings_dir)) {
         const char* label = "Ouvrir le dossier des enregistrements";
         align_right(button_width(label));
+        if (ImGui::GetContentRegionAvail().x < button_width(label))
+            ImGui::NewLine(); // no room beside the title
         if (probed_button(ui, label))
             app.services.reveal_in_explorer(*folder);
     }
