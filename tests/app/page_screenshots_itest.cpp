@@ -316,6 +316,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
         // No OBS anywhere: the preparation screen, once its automatic
         // installation has failed (or before any, while none starts).
         Scene scene(dark, false, size.ui_scale);
+        Channel<ObsInstallEvent> install_events = make_channel<ObsInstallEvent>();
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
              [](WindowView& view) { return view.settled() && !view.app.obs_install; },
@@ -328,6 +329,20 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                  else
                      card.texts.push_back("Télécharger OBS");
                  check_shot(view, Shot{"01-preparation-obs.png", Page::Home, {}, false, {card}}, folder, not_built);
+             }},
+            {"an installation near its end", 5s, {},
+             [&](WindowView& view) {
+                 // Held open by the test: the installation runs until the window closes.
+                 view.app.obs_install.emplace(std::move(install_events.receiver));
+                 view.app.obs_install_progress = std::pair<uint64_t, uint64_t>{97, 100};
+             }},
+            {"the installation's progress", 20s, [](WindowView& view) { return view.settled(); },
+             [&](WindowView& view) {
+                 // The label over the fill's end, in both its colours.
+                 check_shot(view,
+                            Shot{"01-preparation-obs-progression.png", Page::Home, {}, false,
+                                 {{{"97 %", "Merci de patienter, ne fermez pas la fenêtre."}, {}}}},
+                            folder, not_built);
              }},
         };
         auto run = run_window_steps(screenshot_window(size), make_app, steps);

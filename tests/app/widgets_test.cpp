@@ -3,10 +3,12 @@
 #include "app/icon_painter.h"
 #include "support/headless_ui.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -282,4 +284,42 @@ TEST(NarrowColumn, CutTextsWrappedLabelsAndFlowingRowsStayInside)
     // The wrapped label takes clicks like its box.
     ASSERT_TRUE(h.click(long_text, draw));
     EXPECT_TRUE(value);
+}
+
+// Over the fill the label turns white on the light theme's blue and dark on
+// the dark theme's amber; over the empty track it keeps the text colour.
+TEST(AccentProgressBar, TheLabelReadsOnTheFillAndOnTheTrack)
+{
+    HeadlessUi h;
+    const ImU32 dark_text = IM_COL32(0x1C, 0x20, 0x28, 0xFF);
+    const struct {
+        bool dark;
+        float fraction;
+        ImU32 on_fill;
+        bool label_on_fill;
+    } cases[] = {
+        {false, 0.97f, WHITE, true},
+        {true, 0.97f, dark_text, true},
+        {false, 0.0f, WHITE, false},
+        {true, 0.0f, dark_text, false},
+    };
+    for (const auto& c : cases) {
+        apply_theme(c.dark);
+        size_t first_vertex = 0;
+        std::vector<ImU32> colours;
+        h.frame([&] {
+            first_vertex = static_cast<size_t>(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+            accent_progress_bar(h.ui, c.fraction, "97 %");
+            const ImDrawList* list = ImGui::GetWindowDrawList();
+            for (size_t i = first_vertex; i < static_cast<size_t>(list->VtxBuffer.Size); ++i)
+                colours.push_back(list->VtxBuffer[static_cast<int>(i)].col);
+        });
+        const bool on_fill = std::find(colours.begin(), colours.end(), c.on_fill) != colours.end();
+        EXPECT_EQ(on_fill, c.label_on_fill) << c.dark << " " << c.fraction;
+        if (!c.label_on_fill) {
+            EXPECT_NE(std::find(colours.begin(), colours.end(), current_palette().text), colours.end());
+        }
+        EXPECT_TRUE(h.ui.probe.shows_text("97 %"));
+    }
+    apply_theme(false);
 }

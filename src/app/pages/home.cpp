@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
 constexpr float TILES_WIDTH = 598; // four tiles of 130 and three gaps of 26
 constexpr float TILE_GAP = 26;
 constexpr float TILE_WIDTH = 130;
+constexpr float MIN_TILE_GAP = 12;
 constexpr float RECENT_COLUMN_WIDTH = 700;
 constexpr size_t RECENT_ROWS = 5;
 
@@ -63,15 +65,22 @@ void header_clock(Ui& ui)
 
 void page_tiles(uint8_t& page, Ui& ui)
 {
-    // Too narrow for four in a row (a small or zoomed window): two rows of
-    // two, or one column.
+    // A little short of room, the gaps narrow; too narrow for four in a row
+    // (a small or zoomed window), two rows of two, or one column.
     const float available = ImGui::GetContentRegionAvail().x;
+    const float tiles = static_cast<float>(PAGE_TILES.size());
     size_t per_row = PAGE_TILES.size();
-    if (available < TILES_WIDTH)
-        per_row = available < 2 * TILE_WIDTH + TILE_GAP ? 1 : 2;
-    const float row_width = static_cast<float>(per_row) * (TILE_WIDTH + TILE_GAP) - TILE_GAP;
+    float gap = TILE_GAP;
+    if (available < TILES_WIDTH) {
+        gap = std::floor((available - tiles * TILE_WIDTH) / (tiles - 1));
+        if (gap < MIN_TILE_GAP) {
+            gap = TILE_GAP;
+            per_row = available < 2 * TILE_WIDTH + TILE_GAP ? 1 : 2;
+        }
+    }
+    const float row_width = static_cast<float>(per_row) * (TILE_WIDTH + gap) - gap;
     const float row_left = ImGui::GetCursorPosX() + centring_space(available, row_width);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TILE_GAP, ImGui::GetStyle().ItemSpacing.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, ImGui::GetStyle().ItemSpacing.y));
     for (size_t i = 0; i < PAGE_TILES.size(); ++i) {
         const PageTile& tile = PAGE_TILES[i];
         if (i % per_row != 0)
