@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -479,27 +480,27 @@ void accent_progress_bar(Ui& ui, float fraction, std::string_view text)
 void text_cut_to_width(Ui& ui, std::string_view text, float size, ImU32 colour, float max_width)
 {
     ui.probe.note_text(text);
-    std::string shown = with_no_break_spaces_in_guillemets(text);
+    const std::string whole = with_no_break_spaces_in_guillemets(text);
+    std::string shown = whole;
     const bool cut = text_size(ui, shown, size).x > max_width;
     if (cut) {
         // The longest start that fits with the ellipsis, cut between characters.
         const std::string_view ellipsis = "…";
         const float room = max_width - text_size(ui, ellipsis, size).x;
+        std::vector<size_t> cuts; // where each character after the first begins
+        for (size_t i = 1; i < shown.size(); ++i)
+            if ((static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80)
+                cuts.push_back(i);
         size_t fits = 0;
-        size_t low = 0;
-        size_t high = shown.size();
-        while (low < high) {
-            size_t middle = (low + high + 1) / 2;
-            while (middle > 0 && middle < shown.size() && (static_cast<unsigned char>(shown[middle]) & 0xC0) == 0x80)
-                --middle;
-            if (middle <= low) {
-                break;
-            }
-            if (text_size(ui, std::string_view(shown).substr(0, middle), size).x <= room) {
-                fits = middle;
-                low = middle;
+        auto low = cuts.begin();
+        auto high = cuts.end();
+        while (low < high) { // the cuts before `low` fit, those from `high` on do not
+            const auto middle = low + (high - low) / 2;
+            if (text_size(ui, std::string_view(shown).substr(0, *middle), size).x <= room) {
+                fits = *middle;
+                low = middle + 1;
             } else {
-                high = middle - 1;
+                high = middle;
             }
         }
         std::string_view start = std::string_view(shown).substr(0, fits);
@@ -516,7 +517,6 @@ void text_cut_to_width(Ui& ui, std::string_view text, float size, ImU32 colour, 
     if (font)
         ImGui::PopFont();
     if (cut && ImGui::IsItemHovered()) {
-        const std::string whole = with_no_break_spaces_in_guillemets(text);
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
         ImGui::TextUnformatted(whole.data(), whole.data() + whole.size());
