@@ -18,8 +18,10 @@ namespace {
 constexpr float LOGO_SIZE = 34;
 constexpr float NAME_SIZE = 18;
 constexpr float NAME_GAP = 18;
+constexpr float TAB_WIDTH = 92;
 constexpr float TAB_HEIGHT = 54;
 constexpr float TAB_SPACING = 6;
+constexpr float ALL_TABS_WIDTH = PAGES.size() * (TAB_WIDTH + TAB_SPACING) - TAB_SPACING;
 constexpr float UPDATE_CELL = 44;
 
 float line_height_at(Ui& ui, float size)
@@ -74,12 +76,28 @@ void top_bar(App& app)
         return;
     }
 
+    // Tabs that would pass the right edge (or the update button's place) go
+    // on a line below, from the bar's left edge: a narrow or zoomed window
+    // shows them all. They leave the name's line together, to stay one row
+    // where the window's width allows it.
+    const bool update_shown = known_update(app.update_ui);
+    const float tabs_right =
+        ImGui::GetWindowContentRegionMax().x - (update_shown ? UPDATE_CELL + ImGui::GetStyle().ItemSpacing.x : 0.0f);
+    float line_top = top;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TAB_SPACING, ImGui::GetStyle().ItemSpacing.y));
     for (size_t n = 0; n < PAGES.size(); ++n) {
         const PageEntry& tab = PAGES[n];
         if (n > 0)
             ImGui::SameLine();
-        centre_next(TAB_HEIGHT);
+        const float needed = n == 0 ? ALL_TABS_WIDTH : TAB_WIDTH;
+        if (ImGui::GetCursorPosX() + needed > tabs_right) {
+            line_top += (line_top == top ? row_height : TAB_HEIGHT) + TAB_SPACING;
+            ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMin().x, line_top));
+        } else if (line_top == top) {
+            centre_next(TAB_HEIGHT);
+        } else {
+            ImGui::SetCursorPosY(line_top);
+        }
         const auto page = static_cast<uint8_t>(tab.page);
         // A click selects its tab at once: the tabs after it see the new page.
         if (top_tab_button(ui, tab.icon, tab.label, app.page == page))
@@ -87,7 +105,7 @@ void top_bar(App& app)
     }
     ImGui::PopStyleVar();
 
-    if (known_update(app.update_ui)) {
+    if (update_shown) {
         align_right(UPDATE_CELL);
         centre_next(UPDATE_CELL);
         update_banner(app);

@@ -8,7 +8,9 @@ void WidgetProbe::note_last_item(std::string_view label)
 {
     if (!enabled)
         return;
-    items.push_back(ProbedItem{std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    items.push_back(ProbedItem{std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                               draw_list->GetClipRectMin(), draw_list->GetClipRectMax()});
 }
 
 const ProbedItem* WidgetProbe::find(std::string_view label) const

@@ -29,6 +29,10 @@ struct ProbedItem {
     std::string label;
     ImVec2 min;
     ImVec2 max;
+    // Where its window could show it: the window's clip rectangle, less any
+    // part scrolled away. Unknown (empty) for items noted by hand.
+    ImVec2 clip_min{};
+    ImVec2 clip_max{};
 };
 
 struct WidgetProbe {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,43 @@ bool tile_area(Ui& ui, std::string_view label, ImVec2 size)
     const bool clicked = ImGui::InvisibleButton("##tile", size);
     ImGui::PopID();
     ui.probe.note_last_item(label);
+    return clicked;
+}
+
+// Whether the cursor stands at the start of a line (the indent), where
+// nothing was drawn before it on that line.
+bool at_line_start()
+{
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    return window->DC.CursorPos.x <= window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x + 0.5f;
+}
+
+// White on a dark fill, the light theme's text colour on a bright one.
+ImU32 readable_on(ImU32 fill)
+{
+    const float red = static_cast<float>((fill >> IM_COL32_R_SHIFT) & 0xFF);
+    const float green = static_cast<float>((fill >> IM_COL32_G_SHIFT) & 0xFF);
+    const float blue = static_cast<float>((fill >> IM_COL32_B_SHIFT) & 0xFF);
+    const float luma = (0.299f * red + 0.587f * green + 0.114f * blue) / 255.0f;
+    return luma > 0.5f ? IM_COL32(0x1C, 0x20, 0x28, 0xFF) : WHITE;
+}
+
+// The label of a checkbox or radio button drawn just before, on its line,
+// wrapped at the content region's right edge; true when clicked.
+bool wrapped_control_label(std::string_view label)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SameLine(0, style.ItemInnerSpacing.x);
+    const std::string shown = with_no_break_spaces_in_guillemets(label);
+    const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const ImVec2 extent = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size(), false, wrap);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const std::string id = "##label" + std::string(label);
+    const bool clicked = ImGui::InvisibleButton(
+        id.c_str(), ImVec2(std::max(extent.x, 1.0f), std::max(extent.y + 2 * style.FramePadding.y, ImGui::GetFrameHeight())));
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(pos.x, pos.y + style.FramePadding.y),
+                                        ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size(),
+                                        wrap);
     return clicked;
 }
 
@@ -163,7 +201,8 @@ void text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = with_no_break_spaces_in_guillemets(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
     if (font)
         ImGui::PopFont();
@@ -366,8 +405,11 @@ void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)
 
 bool probed_radio(Ui& ui, std::string_view label, bool active)
 {
-    const std::string text(label);
-    const bool clicked = ImGui::RadioButton(text.c_str(), active);
+    ImGui::BeginGroup();
+    const std::string id = "##" + std::string(label);
+    bool clicked = ImGui::RadioButton(id.c_str(), active);
+    clicked |= wrapped_control_label(label);
+    ImGui::EndGroup();
     ui.probe.note_last_item(label);
     return clicked;
 }
@@ -379,7 +421,8 @@ void label_text(Ui& ui, std::string_view text, ImU32 colour, float size)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = with_no_break_spaces_in_guillemets(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     if (font)
@@ -389,8 +432,14 @@ void label_text(Ui& ui, std::string_view text, ImU32 colour, float size)
 
 bool probed_checkbox(Ui& ui, std::string_view label, bool& value)
 {
-    const std::string text(label);
-    const bool changed = ImGui::Checkbox(text.c_str(), &value);
+    ImGui::BeginGroup();
+    const std::string id = "##" + std::string(label);
+    bool changed = ImGui::Checkbox(id.c_str(), &value);
+    if (wrapped_control_label(label)) {
+        value = !value;
+        changed = true;
+    }
+    ImGui::EndGroup();
     ui.probe.note_last_item(label);
     return changed;
 }
@@ -405,11 +454,148 @@ void status_dot(ImU32 colour)
 void accent_progress_bar(Ui& ui, float fraction, std::string_view text)
 {
     ui.probe.note_text(text);
-    const std::string overlay(text);
+    const Palette& p = current_palette();
     const float shown = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
-    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, current_palette().accent);
-    ImGui::ProgressBar(shown, ImVec2(-FLT_MIN, 0), overlay.c_str());
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, p.accent);
+    ImGui::ProgressBar(shown, ImVec2(-FLT_MIN, 0), "");
     ImGui::PopStyleColor();
+
+    // The label crosses the fill's end at some value whatever its place, so
+    // each side of that end draws it in the colour that reads there.
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const float fill_right = min.x + (max.x - min.x) * shown;
+    const ImVec2 extent = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ImVec2 pos(std::round((min.x + max.x - extent.x) / 2), std::round((min.y + max.y - extent.y) / 2));
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    draw_list->PushClipRect(min, ImVec2(fill_right, max.y), true);
+    draw_list->AddText(pos, readable_on(p.accent), text.data(), text.data() + text.size());
+    draw_list->PopClipRect();
+    draw_list->PushClipRect(ImVec2(fill_right, min.y), max, true);
+    draw_list->AddText(pos, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
+    draw_list->PopClipRect();
+}
+
+void text_cut_to_width(Ui& ui, std::string_view text, float size, ImU32 colour, float max_width)
+{
+    ui.probe.note_text(text);
+    const std::string whole = with_no_break_spaces_in_guillemets(text);
+    std::string shown = whole;
+    const bool cut = text_size(ui, shown, size).x > max_width;
+    if (cut) {
+        // The longest start that fits with the ellipsis, cut between characters.
+        const std::string_view ellipsis = "…";
+        const float room = max_width - text_size(ui, ellipsis, size).x;
+        std::vector<size_t> cuts; // where each character after the first begins
+        for (size_t i = 1; i < shown.size(); ++i)
+            if ((static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80)
+                cuts.push_back(i);
+        size_t fits = 0;
+        auto low = cuts.begin();
+        auto high = cuts.end();
+        while (low < high) { // the cuts before `low` fit, those from `high` on do not
+            const auto middle = low + (high - low) / 2;
+            if (text_size(ui, std::string_view(shown).substr(0, *middle), size).x <= room) {
+                fits = *middle;
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        std::string_view start = std::string_view(shown).substr(0, fits);
+        while (!start.empty() && start.back() == ' ')
+            start.remove_suffix(1);
+        shown = std::string(start) + std::string(ellipsis);
+    }
+    ImFont* font = ui.fonts.font_at(size);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    ImGui::PopStyleColor();
+    if (font)
+        ImGui::PopFont();
+    if (cut && ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
+        ImGui::TextUnformatted(whole.data(), whole.data() + whole.size());
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+}
+
+void flow_text(Ui& ui, std::string_view text, float size, ImU32 colour)
+{
+    ui.probe.note_text(text);
+    const std::string shown = with_no_break_spaces_in_guillemets(text);
+    ImFont* font = ui.fonts.font_at(size);
+    if (!font)
+        font = ImGui::GetFont();
+    ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    const float scale = size / font->FontSize;
+    const char* begin = shown.data();
+    const char* const end = begin + shown.size();
+    while (begin < end) {
+        const float room = ImGui::GetContentRegionAvail().x;
+        const char* stop = font->CalcWordWrapPositionA(scale, begin, end, room);
+        if (stop == begin) {
+            if (!at_line_start()) {
+                ImGui::NewLine();
+                continue;
+            }
+            // Not even one word fits a whole line: cut it after a character.
+            unsigned int c = 0;
+            stop = begin + std::max(1, ImTextCharFromUtf8(&c, begin, end));
+        }
+        const char* next = stop;
+        while (next < end && (*next == ' ' || *next == '\n'))
+            ++next;
+        // The lines of one text stand as close as a wrapped label's; the
+        // last keeps the usual space to what follows.
+        const bool last = next >= end;
+        if (!last)
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+        ImGui::TextUnformatted(begin, stop);
+        if (!last)
+            ImGui::PopStyleVar();
+        begin = next;
+    }
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void flow_next_item(float width)
+{
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width && !at_line_start())
+        ImGui::NewLine();
+}
+
+std::string with_no_break_spaces_in_guillemets(std::string_view text)
+{
+    static constexpr std::string_view OPENING = "« ";
+    static constexpr std::string_view CLOSING = " »";
+    static constexpr std::string_view NO_BREAK_SPACE = "\u00A0";
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(OPENING)) {
+            out += "«";
+            out += NO_BREAK_SPACE;
+            i += OPENING.size();
+        } else if (rest.starts_with(CLOSING)) {
+            out += NO_BREAK_SPACE;
+            out += "»";
+            i += CLOSING.size();
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
 }
 
 bool probed_selectable(Ui& ui, std::string_view label, bool selected, ImVec2 size)

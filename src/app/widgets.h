@@ -115,18 +115,41 @@ ImU32 with_alpha_scaled(ImU32 colour, float factor);
 // text_at wrapped at the right edge of the content region.
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour);
 
-// A radio button; true when clicked (selected or not). Notes itself in the probe.
+// A radio button; true when clicked (selected or not). Notes itself in the
+// probe. Its label wraps at the right edge of the content region and takes
+// clicks like the button.
 bool probed_radio(Ui& ui, std::string_view label, bool active);
 
-// A checkbox on `value`; true when the click changed it. Notes itself in the probe.
+// A checkbox on `value`; true when the click changed it. Notes itself in the
+// probe. Its label wraps and takes clicks as the radio button's does.
 bool probed_checkbox(Ui& ui, std::string_view label, bool& value);
 
 // A 16 × 18 area with a filled circle of radius 6 at its centre.
 void status_dot(ImU32 colour);
 
 // A progress bar over the available width, filled in the accent colour to
-// `fraction` (clamped to 0 … 1), with the text on it (noted in the probe).
+// `fraction` (clamped to 0 … 1), with the text centred on it (noted in the
+// probe): the part of the text over the fill takes a colour that reads on the
+// accent, the rest the text colour.
 void accent_progress_bar(Ui& ui, float fraction, std::string_view text);
+
+// One line of text at a size and colour, cut with "…" where it would pass
+// `max_width` points; the whole text shows on hover. Noted in the probe's
+// texts whole.
+void text_cut_to_width(Ui& ui, std::string_view text, float size, ImU32 colour, float max_width);
+
+// Pieces of a row that wraps like a paragraph: each continues the current
+// line (call ImGui::SameLine first) and goes on at the line's start (the
+// indent) below when the line is full. flow_text breaks between words and
+// is noted in the probe's texts whole; flow_next_item makes room for an item
+// `width` wide, on this line when it fits, else at the next line's start.
+void flow_text(Ui& ui, std::string_view text, float size, ImU32 colour);
+void flow_next_item(float width);
+
+// The text as drawn: a no-break space inside « and », so that a guillemet
+// never stands alone at the end or the start of a line. Stored texts keep
+// their ordinary spaces; only the drawing helpers call this.
+std::string with_no_break_spaces_in_guillemets(std::string_view text);
 // ---- Labels and standard controls noted in the probe ----
 
 // Text wrapped at the right edge of the content region, at a size in points

@@ -1,15 +1,20 @@
 // Every page and every settings tab in the real window, in the light and the
 // dark theme, drawn from fixture data: a settings file, sessions in day
-// folders (one transcribed with a formatted text, one transcribed, one not,
-// one left recording by a crash), and for the OBS preparation screen a data
-// folder with no OBS to be found. Each frame is kept as a PNG under
-// <build>/test-artifacts/pages/<theme>/ for people to look at, and checked through the
-// widget probe for the texts its page draws.
+// folders (two transcribed with a formatted text, one with a long name and a
+// long title, one transcribed, one not, one left recording by a crash), and
+// for the OBS preparation screen a data folder with no OBS to be found. Each
+// page is drawn at three sizes: a tall default-width window, the smallest
+// window (640 × 480) and the default window at the largest zoom (140 %).
+// Each frame is kept as a PNG under <build>/test-artifacts/pages/<theme><size>/
+// for people to look at, and checked through the widget probe for the texts
+// its page draws and for controls cut by the window's edge or lying on top
+// of one another.
 //
 // A page, or a part of one, that draws none of its texts is not built yet:
 // the test then ends skipped, naming it, after checking the others.
 #include "settings/config.h"
 #include "session/session.h"
+#include "support/layout_check.h"
 #include "support/pulseaudio_daemon.h"
 #include "support/real_program.h"
 #include "support/real_window.h"
@@ -18,9 +23,11 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -41,7 +48,25 @@ struct Shot {
     std::optional<uint8_t> tab; // the settings tab
     bool open_video = false;    // the Transcrire page shows the transcribed video's panel
     std::vector<Part> parts;
+    bool scrolled_to_end = false; // the central panel scrolled to its bottom
 };
+
+// A window size and zoom the program allows.
+struct WindowSize {
+    const char* name; // added to the theme's folder name
+    int width_px = 820;
+    int height_px = 660;
+    float ui_scale = 1.0f;
+};
+
+constexpr WindowSize TALL{"", 820, 1000, 1.0f}; // more of the long pages than the usual 660
+constexpr WindowSize SMALLEST{"-640x480", 640, 480, 1.0f};
+constexpr WindowSize LARGEST_ZOOM{"-zoom140", 820, 660, 1.4f};
+
+// A session name and a formatted title longer than any row has room for.
+constexpr const char* LONG_NAME = "Budget 2025 : décisions du comité de direction et suites à donner";
+constexpr const char* LONG_TITLE = "Budget 2025 : décisions du comité de direction et suites à donner pour le "
+                                   "second semestre";
 
 std::string joined(const std::vector<std::string>& words)
 {
@@ -83,7 +108,7 @@ struct Scene {
     fs::path data = temp.path() / "Vardelis";
     fs::path recordings = temp.path() / "Enregistrements";
 
-    explicit Scene(bool dark, bool with_obs)
+    explicit Scene(bool dark, bool with_obs, float ui_scale)
     {
         env.set("LOCALAPPDATA", temp.path().string());
         env.set("USERPROFILE", (temp.path() / "profil").string());
@@ -102,6 +127,7 @@ struct Scene {
 
         Config config;
         config.dark_theme = dark;
+        config.ui_scale = ui_scale;
         config.auto_update_obs = false;
         if (with_obs) {
             config.recordings_dir = recordings;
@@ -112,9 +138,15 @@ struct Scene {
         EXPECT_TRUE(save_config(config, data));
     }
 
-    // Four sessions in their day folders.
+    // Five sessions in their day folders.
     fs::path add_recordings()
     {
+        write_session(recordings, "2025-03-05", LONG_NAME, SessionState::Finished, "11:00:00", true);
+        const fs::path long_one = recordings / "2025-03-05" / LONG_NAME;
+        for (const char* extension : {".json", ".index.md"})
+            put_file(long_one.string() + extension, "{}");
+        put_file(long_one.string() + ".txt", std::string("# ") + LONG_TITLE + "\n\n## Résumé\n");
+
         write_session(recordings, "2025-03-01", "Réunion budget", SessionState::Finished, "09:30:00", true);
         const fs::path budget = recordings / "2025-03-01" / "Réunion budget";
         for (const char* extension : {".json", ".srt", ".vtt", ".index.md"})
@@ -138,10 +170,11 @@ std::unique_ptr<App> make_app(const CreationContext& context)
     return App::create(context, real_window_services(free_local_port()));
 }
 
-WindowOptions screenshot_window()
+WindowOptions screenshot_window(const WindowSize& size)
 {
     WindowOptions options;
-    options.inner_height_px = 1000; // more of the long pages than the usual 660
+    options.inner_width_px = size.width_px;
+    options.inner_height_px = size.height_px;
     return options;
 }
 
@@ -150,6 +183,8 @@ WindowOptions screenshot_window()
 void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std::vector<std::string>& not_built)
 {
     EXPECT_TRUE(view.save_png(folder / shot.file)) << folder / shot.file;
+    for (const std::string& fault : layout_faults(view.probe()))
+        ADD_FAILURE() << shot.file << ": " << fault;
     for (size_t index = 0; index < shot.parts.size(); ++index) {
         const Part& part = shot.parts[index];
         std::vector<std::string> missing;
@@ -172,8 +207,12 @@ void check_shot(WindowView& view, const Shot& shot, const fs::path& folder, std:
 
 std::vector<Shot> page_shots(const fs::path& recordings)
 {
-    const Part recordings_list{{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"},
-                               {" · transcrit · Budget 2025 : décisions", " · non transcrit", " · interrompu"}};
+    const Part recordings_list{{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"},
+                               {" · transcrit · Budget 2025 : décisions", std::string(" · transcrit · ") + LONG_TITLE,
+                                " · non transcrit", " · interrompu"}};
+    const Part recordings_list_of_home{{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel",
+                                        "Atelier sécurité", "Ouvrir tous les enregistrements  >"},
+                                       {std::string(" · transcrit · ") + LONG_TITLE}};
     const Part transcription_choice{{},
                                     {"Sans transcription (rien à télécharger)",
                                      "Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)",
@@ -188,7 +227,8 @@ std::vector<Shot> page_shots(const fs::path& recordings)
             "ENREGISTREMENTS RÉCENTS", "Ouvrir tous les enregistrements  >"},
            {}},
           transcription_choice,
-          {{"Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"}, {}}}},
+          {{LONG_NAME, "Réunion budget", "Point hebdo", "Formation Excel", "Atelier sécurité"}, {}}}},
+        {"02-accueil-bas.png", Page::Home, {}, false, {recordings_list_of_home}, true},
         {"03-enregistrer.png",
          Page::Record,
          {},
@@ -251,7 +291,15 @@ std::vector<Shot> page_shots(const fs::path& recordings)
     };
 }
 
-class PageScreenshots : public ::testing::TestWithParam<bool> {};
+// The central panel's scroll, set between frames: ImGui applies it (within
+// the page's height) in the next one.
+void scroll_central_panel_to(float y)
+{
+    if (ImGuiWindow* central = ImGui::FindWindowByName("##central"))
+        ImGui::SetScrollY(central, std::min(y, central->ScrollMax.y));
+}
+
+class PageScreenshots : public ::testing::TestWithParam<std::tuple<bool, WindowSize>> {};
 
 } // namespace
 
@@ -259,15 +307,16 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "the real tests run under a display (scripts/test starts Xvfb)";
-    const bool dark = GetParam();
-    const fs::path folder = test_artifacts_dir() / "pages" / (dark ? "sombre" : "clair");
+    const auto [dark, size] = GetParam();
+    const fs::path folder = test_artifacts_dir() / "pages" / (std::string(dark ? "sombre" : "clair") + size.name);
     fs::remove_all(folder);
     std::vector<std::string> not_built;
 
     {
         // No OBS anywhere: the preparation screen, once its automatic
         // installation has failed (or before any, while none starts).
-        Scene scene(dark, false);
+        Scene scene(dark, false, size.ui_scale);
+        Channel<ObsInstallEvent> install_events = make_channel<ObsInstallEvent>();
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
              [](WindowView& view) { return view.settled() && !view.app.obs_install; },
@@ -281,12 +330,26 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                      card.texts.push_back("Télécharger OBS");
                  check_shot(view, Shot{"01-preparation-obs.png", Page::Home, {}, false, {card}}, folder, not_built);
              }},
+            {"an installation near its end", 5s, {},
+             [&](WindowView& view) {
+                 // Held open by the test: the installation runs until the window closes.
+                 view.app.obs_install.emplace(std::move(install_events.receiver));
+                 view.app.obs_install_progress = std::pair<uint64_t, uint64_t>{97, 100};
+             }},
+            {"the installation's progress", 20s, [](WindowView& view) { return view.settled(); },
+             [&](WindowView& view) {
+                 // The label over the fill's end, in both its colours.
+                 check_shot(view,
+                            Shot{"01-preparation-obs-progression.png", Page::Home, {}, false,
+                                 {{{"97 %", "Merci de patienter, ne fermez pas la fenêtre."}, {}}}},
+                            folder, not_built);
+             }},
         };
-        auto run = run_window_steps(screenshot_window(), make_app, steps);
+        auto run = run_window_steps(screenshot_window(size), make_app, steps);
         ASSERT_TRUE(run) << run.error();
     }
 
-    Scene scene(dark, true);
+    Scene scene(dark, true, size.ui_scale);
     const fs::path budget_video = scene.add_recordings();
     const std::vector<Shot> shots = page_shots(scene.recordings);
     std::vector<WindowStep> steps;
@@ -296,16 +359,30 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                              if (shot.tab)
                                  view.app.settings_tab = *shot.tab;
                              view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
+                             scroll_central_panel_to(0);
                          }});
+        if (shot.scrolled_to_end)
+            steps.push_back({shot.file + " scrolled", 20s, [](WindowView& view) { return view.settled(); },
+                             [](WindowView&) { scroll_central_panel_to(FLT_MAX); }});
         steps.push_back({shot.file + " drawn", 20s, [](WindowView& view) { return view.settled(); },
                          [&](WindowView& view) { check_shot(view, shot, folder, not_built); }});
     }
-    auto run = run_window_steps(screenshot_window(), make_app, steps);
+    auto run = run_window_steps(screenshot_window(size), make_app, steps);
     ASSERT_TRUE(run) << run.error();
     std::cout << "Screenshots: " << folder.string() << "\n";
     if (!not_built.empty())
         GTEST_SKIP() << "not built yet (drawing none of their texts): " << joined(not_built);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(Looks, PageScreenshots,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(TALL, SMALLEST, LARGEST_ZOOM)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, WindowSize>>& info) {
+                             const WindowSize& size = std::get<1>(info.param);
+                             std::string name = std::get<0>(info.param) ? "Dark" : "Light";
+                             if (size.ui_scale > 1.0f)
+                                 name += "Zoom140";
+                             else if (size.height_px < 660)
+                                 name += "Smallest";
+                             return name;
+                         });

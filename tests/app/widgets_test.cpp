@@ -3,9 +3,12 @@
 #include "app/icon_painter.h"
 #include "support/headless_ui.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -202,3 +205,110 @@ TEST(DiskEstimateLabel, SizeAndHoursTexts)
     EXPECT_EQ(disk_estimate_label(Quality::Standard, -1.0f), "≈ 0 Mo pour -1 h");
 }
 
+TEST(NoBreakSpacesInGuillemets, BindTheGuillemetToItsWord)
+{
+    const struct {
+        const char* text;
+        const char* drawn;
+    } cases[] = {
+        {"vos paroles (« Moi ») et", "vos paroles («\u00A0Moi\u00A0») et"},
+        {"Activez « Ne pas déranger » dans", "Activez «\u00A0Ne pas déranger\u00A0» dans"},
+        {"«Moi»", "«Moi»"},
+        {"« », « »", "«\u00A0», «\u00A0»"}, // one space, taken by the first guillemet
+        {"sans guillemets", "sans guillemets"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(with_no_break_spaces_in_guillemets(c.text), c.drawn) << c.text;
+}
+
+// Long texts in a narrow column: nothing drawn passes the column's right edge.
+TEST(NarrowColumn, CutTextsWrappedLabelsAndFlowingRowsStayInside)
+{
+    HeadlessUi h;
+    const std::string long_text = "Budget 2025 : décisions du comité de direction et suites à donner";
+    const float column = 220;
+    float right_edge = 0;
+    float cut_width = 0;
+    float short_width = 0;
+    float cursor_max_x = 0;
+    bool value = false;
+    auto draw = [&] {
+        ImGui::BeginChild("narrow", ImVec2(column, 600));
+        right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        text_cut_to_width(h.ui, long_text, 15, light_palette().text, 150);
+        cut_width = ImGui::GetItemRectSize().x;
+        text_cut_to_width(h.ui, "Point hebdo", 15, light_palette().text, 150);
+        short_width = ImGui::GetItemRectSize().x;
+        probed_checkbox(h.ui, long_text, value);
+        probed_radio(h.ui, "Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)", false);
+        status_dot(light_palette().green);
+        ImGui::SameLine();
+        flow_text(h.ui, "Notifications", 15, light_palette().text);
+        ImGui::SameLine();
+        flow_text(h.ui, "Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne soient "
+                        "pas enregistrées.",
+                  15, light_palette().muted);
+        flow_next_item(160);
+        ImGui::Button("Ouvrir les réglages", ImVec2(160, 0));
+        h.ui.probe.note_last_item("Ouvrir les réglages");
+        cursor_max_x = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
+        ImGui::EndChild();
+    };
+    h.frame(draw);
+
+    EXPECT_LE(cut_width, 150);
+    EXPECT_GT(cut_width, 100); // cut near the limit, not at the first word
+    EXPECT_LT(short_width, 100);
+    // The probe knows each text whole, whatever was drawn of it.
+    EXPECT_TRUE(h.ui.probe.shows_text(long_text));
+    EXPECT_LE(cursor_max_x, right_edge + 0.5f);
+    for (const ProbedItem& item : h.ui.probe.items)
+        EXPECT_LE(item.max.x, right_edge + 0.5f) << item.label;
+    // A button that no longer fits the row's line starts the next one.
+    const ProbedItem* button = h.ui.probe.find("Ouvrir les réglages");
+    ASSERT_TRUE(button);
+    EXPECT_LT(button->min.x, right_edge - column / 2);
+
+    // The wrapped label takes clicks like its box.
+    ASSERT_TRUE(h.click(long_text, draw));
+    EXPECT_TRUE(value);
+}
+
+// Over the fill the label turns white on the light theme's blue and dark on
+// the dark theme's amber; over the empty track it keeps the text colour.
+TEST(AccentProgressBar, TheLabelReadsOnTheFillAndOnTheTrack)
+{
+    HeadlessUi h;
+    const ImU32 dark_text = IM_COL32(0x1C, 0x20, 0x28, 0xFF);
+    const struct {
+        bool dark;
+        float fraction;
+        ImU32 on_fill;
+        bool label_on_fill;
+    } cases[] = {
+        {false, 0.97f, WHITE, true},
+        {true, 0.97f, dark_text, true},
+        {false, 0.0f, WHITE, false},
+        {true, 0.0f, dark_text, false},
+    };
+    for (const auto& c : cases) {
+        apply_theme(c.dark);
+        size_t first_vertex = 0;
+        std::vector<ImU32> colours;
+        h.frame([&] {
+            first_vertex = static_cast<size_t>(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+            accent_progress_bar(h.ui, c.fraction, "97 %");
+            const ImDrawList* list = ImGui::GetWindowDrawList();
+            for (size_t i = first_vertex; i < static_cast<size_t>(list->VtxBuffer.Size); ++i)
+                colours.push_back(list->VtxBuffer[static_cast<int>(i)].col);
+        });
+        const bool on_fill = std::find(colours.begin(), colours.end(), c.on_fill) != colours.end();
+        EXPECT_EQ(on_fill, c.label_on_fill) << c.dark << " " << c.fraction;
+        if (!c.label_on_fill) {
+            EXPECT_NE(std::find(colours.begin(), colours.end(), current_palette().text), colours.end());
+        }
+        EXPECT_TRUE(h.ui.probe.shows_text("97 %"));
+    }
+    apply_theme(false);
+}

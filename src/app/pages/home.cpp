@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 constexpr float TILE_WIDTH = 130; // page_tab_tile's
 constexpr float TILE_GAP = 26;
+constexpr float MIN_TILE_GAP = 12;
 constexpr float RECENT_COLUMN_WIDTH = 700;
 constexpr size_t RECENT_ROWS = 5;
 
@@ -66,27 +68,32 @@ void header_clock(Ui& ui)
 
 void page_tiles(uint8_t& page, Ui& ui)
 {
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_space(ImGui::GetContentRegionAvail().x, TILES_WIDTH));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TILE_GAP, ImGui::GetStyle().ItemSpacing.y));
+    // A little short of room, the gaps narrow; too narrow for four in a row
+    // (a small or zoomed window), two rows of two, or one column.
+    const float available = ImGui::GetContentRegionAvail().x;
+    const float tiles = static_cast<float>(TILED_PAGES.size());
+    size_t per_row = TILED_PAGES.size();
+    float gap = TILE_GAP;
+    if (available < TILES_WIDTH) {
+        gap = std::floor((available - tiles * TILE_WIDTH) / (tiles - 1));
+        if (gap < MIN_TILE_GAP) {
+            gap = TILE_GAP;
+            per_row = available < 2 * TILE_WIDTH + TILE_GAP ? 1 : 2;
+        }
+    }
+    const float row_width = static_cast<float>(per_row) * (TILE_WIDTH + gap) - gap;
+    const float row_left = ImGui::GetCursorPosX() + centring_space(available, row_width);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, ImGui::GetStyle().ItemSpacing.y));
     for (size_t i = 0; i < TILED_PAGES.size(); ++i) {
         const PageEntry& entry = *TILED_PAGES[i];
-        if (i > 0)
+        if (i % per_row != 0)
             ImGui::SameLine();
+        else
+            ImGui::SetCursorPosX(row_left);
         if (page_tab_tile(ui, entry.tile->icon, entry.tile->label, entry.tile->colour))
             page = static_cast<uint8_t>(entry.page); // drawn from the next frame
     }
     ImGui::PopStyleVar();
-}
-
-// A horizontal line across the content width (ImGui's own separator runs to
-// the window's edge, past a column's).
-void separator_line()
-{
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::Dummy(ImVec2(width, 1));
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y),
-                                        ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
 }
 
 void recent_recordings_card(App& app, Ui& ui)

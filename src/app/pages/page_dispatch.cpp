@@ -21,10 +21,7 @@ void obs_install_progress_row(App& app, Ui& ui)
                              static_cast<double>(app.obs_install_progress->second);
         char label[32];
         std::snprintf(label, sizeof label, "%.0f %%", ratio * 100.0);
-        ImGui::PushStyleColor(ImGuiCol_PlotHistogram, p.accent);
-        ImGui::ProgressBar(static_cast<float>(std::min(1.0, ratio)), ImVec2(-FLT_MIN, 0), label);
-        ImGui::PopStyleColor();
-        ui.probe.note_text(label);
+        accent_progress_bar(ui, static_cast<float>(std::min(1.0, ratio)), label);
     } else {
         spinner(ui);
         ImGui::SameLine();

@@ -74,6 +74,15 @@ void in_column(float left, float width, const std::function<void()>& content)
     window->ContentRegionRect.Max.x = saved_content_max_x;
 }
 
+void separator_line()
+{
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(width, 1));
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y),
+                                        ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
+}
+
 void dot(ImVec2 area, float radius, ImU32 colour)
 {
     const ImVec2 min = ImGui::GetCursorScreenPos();

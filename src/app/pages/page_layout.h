@@ -33,6 +33,10 @@ bool link_text(Ui& ui, std::string_view text);
 // at its right edge.
 void in_column(float left, float width, const std::function<void()>& content);
 
+// A horizontal line across the content width: it ends at a card's or a
+// column's edge, where ImGui's own separator runs to the window's.
+void separator_line();
+
 // A filled dot of `radius` centred in an area `width` × `height` taking its
 // place in the layout.
 void dot(ImVec2 area, float radius, ImU32 colour);

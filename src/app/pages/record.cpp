@@ -149,26 +149,34 @@ void all_ready_row(Ui& ui)
 void check_row(const CheckRow& row, App& app, Ui& ui)
 {
     const Palette& p = current_palette();
+    // One row that wraps like a paragraph; its lines go on after the dot.
+    const float row_left = ImGui::GetCursorPosX();
     dot(ImVec2(DOT_AREA_WIDTH, DOT_AREA_HEIGHT), DOT_RADIUS, check_level_colour(row.level));
     ImGui::SameLine();
-    ImGui::BeginGroup();
-    text_at(ui, row.title, 15, p.text);
-    wrapped_text_at(ui, row.text, 15, p.muted);
+    const float hanging = ImGui::GetCursorPosX() - row_left;
+    ImGui::Indent(hanging);
+    flow_text(ui, row.title, 15, p.text);
+    ImGui::SameLine();
+    flow_text(ui, row.text, 15, p.muted);
+    auto fix_button = [&](const char* label) {
+        flow_next_item(ImGui::CalcTextSize(label).x + 2 * ImGui::GetStyle().FramePadding.x);
+        return probed_button(ui, label);
+    };
     switch (row.fix) {
     case CheckFix::EconomicQuality:
-        if (probed_button(ui, "Choisir la qualité économique")) {
+        if (fix_button("Choisir la qualité économique")) {
             app.config.quality = Quality::Economique; // in memory; saved with the next settings save
             app.refresh_checks(true);
         }
         break;
     case CheckFix::NotificationSettings:
-        if (probed_button(ui, "Ouvrir les réglages") && app.services.open_notification_settings)
+        if (fix_button("Ouvrir les réglages") && app.services.open_notification_settings)
             app.services.open_notification_settings();
         break;
     case CheckFix::NoFix:
         break;
     }
-    ImGui::EndGroup();
+    ImGui::Unindent(hanging);
 }
 
 void checks_list(App& app, Ui& ui)

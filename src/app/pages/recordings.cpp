@@ -4,6 +4,7 @@
 // from a cache that a helper thread refills at most every 3 seconds.
 #include "analysis/transcript/transcript.h"
 #include "app/icon_painter.h"
+#include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "files/folders.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr auto RESCAN_INTERVAL = std::chrono::seconds(3);
 constexpr float ICON_EDGE = 26;
+constexpr float MIN_TEXT_WIDTH = 160; // below this, a row's buttons go under its text
 
 // A row button's click, carried out once every row is drawn.
 struct RowAction {
@@ -120,25 +122,38 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
 
     const ImVec2 row_start = ImGui::GetCursorPos();
     const float right_edge = row_start.x + ImGui::GetContentRegionAvail().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float buttons_width = 0;
+    for (const RowButton& button : buttons)
+        buttons_width += spacing + button_width(button.label);
+    // The text column ends before the first button; a row too narrow for
+    // both puts its buttons on a line of their own under the text.
+    const float text_left = row_start.x + ICON_EDGE + spacing;
+    const bool buttons_below = right_edge - buttons_width - text_left < MIN_TEXT_WIDTH;
+    const float text_width = std::max(1.0f, (buttons_below ? right_edge : right_edge - buttons_width) - text_left);
 
     const ImVec2 icon_min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(ICON_EDGE, ICON_EDGE));
     paint_icon(ui, icon_min, ImVec2(icon_min.x + ICON_EDGE, icon_min.y + ICON_EDGE), Icon::Video, palette.accent);
     ImGui::SameLine();
     ImGui::BeginGroup();
-    text_at(ui, record.name, 15, palette.text);
-    text_at(ui, second_line, 13, palette.muted);
+    text_cut_to_width(ui, record.name, 15, palette.text, text_width);
+    text_cut_to_width(ui, second_line, 13, palette.muted, text_width);
     ImGui::EndGroup();
     const float text_height = ImGui::GetItemRectSize().y;
     const ImVec2 after_row = ImGui::GetCursorPos();
 
     const float button_height = ImGui::GetFrameHeight();
-    const float row_height = std::max({ICON_EDGE, text_height, button_height});
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float row_height = std::max({ICON_EDGE, text_height, button_height});
+    float buttons_top = row_start.y + (row_height - button_height) / 2;
+    if (buttons_below) {
+        buttons_top = row_start.y + std::max(ICON_EDGE, text_height) + ImGui::GetStyle().ItemSpacing.y;
+        row_height = buttons_top - row_start.y + button_height;
+    }
     float x = right_edge;
     for (const RowButton& button : buttons) {
         x -= button_width(button.label);
-        ImGui::SetCursorPos(ImVec2(x, row_start.y + (row_height - button_height) / 2));
+        ImGui::SetCursorPos(ImVec2(x, buttons_top));
         if (probed_button(ui, button.label))
             action = button.action;
         x -= spacing;
@@ -193,6 +208,8 @@ void recordings_page_header(App& app)
     if (std::optional<fs::path> folder = effective_recordings_dir(app.config.recordings_dir)) {
         const char* label = "Ouvrir le dossier des enregistrements";
         align_right(button_width(label));
+        if (ImGui::GetContentRegionAvail().x < button_width(label))
+            ImGui::NewLine(); // no room beside the title
         if (probed_button(ui, label))
             app.services.reveal_in_explorer(*folder);
     }
@@ -220,7 +237,7 @@ void recordings_list(App& app, size_t limit)
     const size_t shown = std::min(limit, app.recordings.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
-            ImGui::Separator();
+            separator_line();
         ImGui::PushID(static_cast<int>(i));
         recording_row(app, app.recordings[i], action);
         ImGui::PopID();

@@ -377,7 +377,7 @@ void display_tab_card(App& app)
         const DisplayPreset& preset = DISPLAY_PRESETS[i];
         const std::string label = std::string(preset.name) + " (" + percent_formatter(preset.size) + ")";
         if (i > 0)
-            ImGui::SameLine();
+            flow_next_item(fitted_size(label).x); // a narrow window puts the next size below
         if (probed_selectable(ui, label, display_preset_selected(app.config.ui_scale, preset.size),
                               fitted_size(label))) {
             set_zoom(app, std::clamp(preset.size, ZOOM_MIN, ZOOM_MAX));

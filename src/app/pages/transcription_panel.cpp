@@ -5,6 +5,7 @@
 // or a job's state changes.
 #include "analysis/summary/markdown.h"
 #include "analysis/transcript/transcript.h"
+#include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"
@@ -118,7 +119,7 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
     const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
-    ImGui::Separator();
+    separator_line();
     strong_text(ui, "Mise en forme par l'IA (résumé, chapitres, actions)");
 
     if (job.running()) {

@@ -39,7 +39,8 @@ void wrapped_text(std::string_view text, std::optional<ImU32> colour = std::null
     if (colour)
         ImGui::PushStyleColor(ImGuiCol_Text, *colour);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + CONTENT_WIDTH);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = with_no_break_spaces_in_guillemets(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopTextWrapPos();
     if (colour)
         ImGui::PopStyleColor();

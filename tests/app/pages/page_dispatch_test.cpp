@@ -2,6 +2,7 @@
 
 #include "app/app_steps.h"
 #include "support/app_driver.h"
+#include "support/layout_check.h"
 #include "theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,35 @@ TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
     app.page = static_cast<uint8_t>(Page::Record);
     d.frame();
     EXPECT_TRUE(d.shows_text("Attention : un avertissement"));
+}
+
+// The smallest window (640 × 480) at zoom 100 % and at the largest zoom
+// (140 %, 457 × 343 points): on every page and settings tab, no control is
+// cut by its window's edge or lies on another.
+TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
+{
+    AppDriver d;
+    App& app = start_with_obs(d);
+    app.finished_banner = FinishedBanner{"La séance « Budget 2025 : décisions du comité de direction » a été "
+                                         "interrompue.",
+                                         d.temp.path()};
+    app.checks = {CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
+                           "Son de la réunion", CheckLevel::Warning, CheckFix::NoFix},
+                  CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne "
+                           "soient pas enregistrées.",
+                           "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}};
+    for (const ImVec2 size : {ImVec2(640, 480), ImVec2(640 / 1.4f, 480 / 1.4f)}) {
+        d.h.io().DisplaySize = size;
+        for (uint8_t page = 0; page <= 4; ++page) {
+            for (uint8_t tab = 0; tab < (page == static_cast<uint8_t>(Page::Settings) ? 7 : 1); ++tab) {
+                app.page = page;
+                app.settings_tab = tab;
+                for (int settle = 0; settle < 3; ++settle) // panels that size themselves take a frame
+                    d.frame();
+                for (const std::string& fault : layout_faults(d.h.ui.probe))
+                    ADD_FAILURE() << size.x << " × " << size.y << ", page " << int(page) << ", tab " << int(tab)
+                                  << ": " << fault;
+            }
+        }
+    }
 }
