@@ -72,6 +72,15 @@ bool is_ascii_letter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The reader's own wording for one of its error codes, so that a fault found
+// here reads like the same fault found by the reader.
+std::string reader_error_text(int code)
+{
+    ZipError failure;
+    zip_error_set(&failure.error, code, 0);
+    return zip_error_strerror(&failure.error);
+}
+
 // Copies one entry's content into its file, stopping at `limit` bytes. Gives
 // the bytes copied, or the sentence that ends the extraction.
 std::expected<uint64_t, std::string> copy_entry(zip_file_t* entry, OutputFile& file, const fs::path& place,
@@ -140,6 +149,18 @@ std::optional<fs::path> archive_entry_path(std::string_view name, TopFolder top_
     return safe_archive_path(name.substr(separator));
 }
 
+bool is_dropped_entirely(std::string_view name, TopFolder top_folder)
+{
+    if (top_folder == TopFolder::Keep)
+        return false;
+    size_t at = 0;
+    while (at < name.size() && !is_separator(name[at]))
+        ++at;
+    while (at < name.size() && is_separator(name[at]))
+        ++at;
+    return at == name.size();
+}
+
 std::expected<void, std::string> extract_archive(const fs::path& archive_path, const fs::path& staging,
                                                  const ExtractionOptions& options)
 {
@@ -162,12 +183,14 @@ std::expected<void, std::string> extract_archive(const fs::path& archive_path, c
         auto place = archive_entry_path(name, options.top_folder);
         if (!place)
             return std::unexpected(options.texts.unsafe_name);
-        if (place->empty())
+        if (is_dropped_entirely(name, options.top_folder))
             continue;
-        const fs::path destination = staging / *place;
+        // An empty place is the staging folder itself: a folder entry there
+        // makes nothing new, a file entry cannot be created and fails below.
+        const fs::path destination = place->empty() ? staging : staging / *place;
         std::error_code error;
 
-        if (is_separator(name.back())) {
+        if (!name.empty() && is_separator(name.back())) {
             fs::create_directories(destination, error);
             if (error)
                 return std::unexpected(path_error_text(destination, error));
@@ -191,6 +214,12 @@ std::expected<void, std::string> extract_archive(const fs::path& archive_path, c
             return std::unexpected(copied.error());
         if (*copied >= limits.entry_bytes)
             return std::unexpected(options.texts.too_large);
+        // The reader skips the CRC of an entry whose sizes say 0; the CRC-32
+        // of nothing is 0, so any other value is a damaged entry.
+        zip_stat_t stat;
+        if (*copied == 0 && zip_stat_index(archive, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_CRC) != 0
+            && stat.crc != 0)
+            return std::unexpected(extraction_error_text(*place, reader_error_text(ZIP_ER_CRC)));
         total += *copied;
         if (total > limits.total_bytes)
             return std::unexpected(options.texts.too_large);

@@ -62,9 +62,13 @@ std::optional<std::filesystem::path> safe_archive_path(std::string_view name);
 // The same for an extraction that drops the top folder or not. With Drop,
 // the text up to the first separators goes first, then the rest must pass
 // safe_archive_path, and so must the whole name: "top/../evil.dll" is
-// refused. An empty path (the top folder itself, a file beside it) means the
-// entry is skipped.
+// refused. An empty path is the extraction folder itself ("a/..", "top/.").
 std::optional<std::filesystem::path> archive_entry_path(std::string_view name, TopFolder top_folder);
+
+// Whether Drop leaves nothing of the name: the top folder itself ("top/") or
+// a file beside it ("LICENSE.txt"). Such entries are skipped; any other entry
+// whose place is the extraction folder itself cannot be made a file there.
+bool is_dropped_entirely(std::string_view name, TopFolder top_folder);
 
 // Unpacks every entry, in the directory's order, into the staging folder,
 // which must exist. Failures: the system's text when the archive cannot be
@@ -72,7 +76,8 @@ std::optional<std::filesystem::path> archive_entry_path(std::string_view name, T
 // cannot be read; texts.unsafe_name; texts.too_large; path_error_text of a
 // folder or file that cannot be made; extraction_error_text of the entry's
 // path for an entry that cannot be opened (encrypted, unknown compression)
-// or copied (damaged data, full disk). Files already written stay.
+// or copied (damaged data, a CRC mismatch, full disk). Files already
+// written stay.
 [[nodiscard]] std::expected<void, std::string> extract_archive(const std::filesystem::path& archive,
                                                                const std::filesystem::path& staging,
                                                                const ExtractionOptions& options = {});

@@ -137,6 +137,47 @@ TEST_F(Archive, EntriesTheReaderCannotOpenGiveTheExtractionText)
               "No such file or directory (os error 2)");
 }
 
+TEST_F(Archive, AFileEntryInPlaceOfTheStagingFolderFails)
+{
+    const std::string in_the_way = staging().string() + " : Is a directory (os error 21)";
+    struct Case {
+        std::string name;
+        TopFolder top_folder;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"a/..", TopFolder::Keep, in_the_way},
+        {"", TopFolder::Keep, in_the_way},
+        {"./", TopFolder::Keep, "success"}, // a folder entry: the folder is there already
+        {"top/a/..", TopFolder::Drop, in_the_way},
+        {"top/.", TopFolder::Drop, in_the_way},
+        {"top/a/../", TopFolder::Drop, "success"},
+        {"top", TopFolder::Drop, "success"}, // the top folder itself, skipped
+        {"top//", TopFolder::Drop, "success"},
+    };
+    for (const Case& c : cases) {
+        ExtractionOptions options;
+        options.top_folder = c.top_folder;
+        EXPECT_EQ(outcome(extract({{"top/bin/a.exe", "a"}, {c.name, "x"}}, options)), c.outcome) << c.name;
+    }
+}
+
+TEST_F(Archive, AnEmptyEntryMustCarryTheCrcOfNothing)
+{
+    fs::create_directories(archive().parent_path());
+    for (bool stored : {true, false}) {
+        write_zip(archive(), {{"bin/a.exe", "", stored}});
+        set_crc(archive(), 0x8cdc1683); // the CRC-32 of "x"
+        ASSERT_TRUE(prepare_staging_folder(staging()));
+        EXPECT_EQ(outcome(extract_archive(archive(), staging())), "Extraction de bin/a.exe : CRC error") << stored;
+
+        set_crc(archive(), 0);
+        ASSERT_TRUE(prepare_staging_folder(staging()));
+        EXPECT_EQ(outcome(extract_archive(archive(), staging())), "success") << stored;
+        EXPECT_EQ(read_file_text(staging() / "bin" / "a.exe"), "");
+    }
+}
+
 TEST_F(Archive, ProgramsBecomeExecutable)
 {
     ExtractionOptions options;
