@@ -12,8 +12,10 @@
 // Hostile archives are contained: nothing is written outside the staging
 // folder (entry names that are absolute or climb out of it stop the
 // extraction, no link is ever created), and the size caps bound what a bomb
-// can write. Entries are streamed to their files; the archive is mapped, not
-// read in small pieces. Blocks the calling thread; any thread.
+// can write. Entries are streamed to their files: the directory is read from
+// a mapping of the archive, and stored or deflated entries are copied by
+// this module (zlib) through two small buffers, anything else by the ZIP
+// reader. Blocks the calling thread; any thread.
 #pragma once
 
 #include <cstdint>
