@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -254,7 +255,8 @@ struct DirectEntry {
 // of every byte; nothing when anything about the entry is unusual, and the
 // reader then reads it as it reads everything else.
 std::optional<DirectEntry> find_direct_entry(zip_t* archive, zip_uint64_t index,
-                                             const std::vector<DirectoryRecord>& directory, std::string_view bytes)
+                                             const std::vector<DirectoryRecord>& directory,
+                                             const InputFile& archive_file, uint64_t archive_bytes)
 {
     if (index >= directory.size())
         return std::nullopt;
@@ -275,11 +277,13 @@ std::optional<DirectEntry> find_direct_entry(zip_t* archive, zip_uint64_t index,
         return std::nullopt;
 
     constexpr size_t LOCAL_HEADER_BYTES = 30;
-    uint64_t header = record.header_offset;
-    if (!has_signature(bytes, header, LOCAL_HEADER) || bytes.size() - header < LOCAL_HEADER_BYTES)
+    std::array<char, LOCAL_HEADER_BYTES> header{};
+    auto got = archive_file.read_at(record.header_offset, header);
+    std::string_view fields(header.data(), header.size());
+    if (!got || *got != header.size() || !has_signature(fields, 0, LOCAL_HEADER))
         return std::nullopt;
-    uint64_t start = header + LOCAL_HEADER_BYTES + le16(bytes, header + 26) + le16(bytes, header + 28);
-    if (start > bytes.size() || record.compressed_bytes > bytes.size() - start)
+    uint64_t start = record.header_offset + LOCAL_HEADER_BYTES + le16(fields, 26) + le16(fields, 28);
+    if (start > archive_bytes || record.compressed_bytes > archive_bytes - start)
         return std::nullopt;
     return DirectEntry{record.method, record.crc, record.bytes, start, record.compressed_bytes};
 }
@@ -457,8 +461,9 @@ std::expected<void, std::string> extract_archive(const fs::path& archive_path, c
         return std::unexpected(opened.error());
     zip_t* archive = opened->archive.get();
     const std::vector<DirectoryRecord> directory = read_central_directory(opened->file.bytes());
-    // The entries' data is read, not taken from the mapping: touching every
-    // page of a large mapping costs more than reading it into a small buffer.
+    // The entries' headers and data are read, not taken from the mapping:
+    // touching every page of a large mapping costs more than reading it into
+    // a small buffer.
     auto archive_file = InputFile::open(archive_path);
     Inflater inflater;
     CopyBuffers buffers;
@@ -489,8 +494,10 @@ std::expected<void, std::string> extract_archive(const fs::path& archive_path, c
             continue;
         }
 
-        auto direct = find_direct_entry(archive, i, directory, opened->file.bytes());
-        if (direct && (!archive_file || (direct->method == ZIP_CM_DEFLATE && !inflater.ready())))
+        std::optional<DirectEntry> direct;
+        if (archive_file)
+            direct = find_direct_entry(archive, i, directory, *archive_file, opened->file.bytes().size());
+        if (direct && direct->method == ZIP_CM_DEFLATE && !inflater.ready())
             direct.reset();
         Entry entry;
         if (!direct) {
