@@ -21,7 +21,7 @@ namespace {
 
 // Small enough to stay in the processor's cache between the read, the
 // inflater, the CRC and the write.
-constexpr size_t COPY_BUFFER_BYTES = 256 * 1024;
+constexpr size_t COPY_BUFFER_BYTES = 64 * 1024;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
