@@ -1,8 +1,8 @@
 // The tool manager's own work beside what bounds it: a checked download of
 // 1 GiB over loopback HTTPS beside `curl -o` and SHA-256 alone on the same
 // bytes, and the extraction of a large archive beside `bsdtar -xf` on the
-// same archive.
-// Run: build/morvela_bench --benchmark_filter='Download|Sha256|Extract|Bsdtar'
+// same archive (the counter "ratio": the extraction's time over bsdtar's).
+// Run: build/morvela_bench --benchmark_filter='Download|Sha256|Extract'
 #include "platform/process.h"
 #include "support/https_test_server.h"
 #include "support/temp_folder.h"
@@ -13,8 +13,13 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <tuple>
@@ -173,38 +178,87 @@ const fs::path& large_archive()
     return path;
 }
 
-void BM_ExtractArchive(benchmark::State& state)
+// Seconds of wall time and of CPU time.
+struct Cost {
+    double wall_s = 0;
+    double cpu_s = 0;
+};
+
+double cpu_seconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `extract` into a fresh folder and measures it; `who` says whose CPU
+// time counts (RUSAGE_SELF, or RUSAGE_CHILDREN for a program waited for).
+template <typename Extract>
+std::optional<Cost> measure_extraction(const fs::path& staging, int who, Extract extract)
+{
+    fs::remove_all(staging);
+    sync(); // the previous round's writes are not this round's cost
+    double cpu_before = cpu_seconds(who);
+    auto start = std::chrono::steady_clock::now();
+    bool done = extract();
+    Cost cost{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              cpu_seconds(who) - cpu_before};
+    fs::remove_all(staging);
+    if (!done)
+        return std::nullopt;
+    return cost;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The extraction beside `bsdtar -xf` on the same archive, in alternating
+// rounds (each goes first every other round). The counters "ratio" and
+// "cpu_ratio" are the medians over rounds of its time over bsdtar's; the
+// target is a ratio of 1.1 at most.
+void BM_ExtractArchiveBesideBsdtar(benchmark::State& state)
 {
     (void)large_archive(); // made before the clock runs
     TempFolder out;
-    for (auto _ : state) {
-        fs::path staging = out.path() / "x.staging";
-        if (!prepare_staging_folder(staging) || !extract_archive(large_archive(), staging))
-            state.SkipWithError("extraction failed");
-        state.PauseTiming();
-        fs::remove_all(staging);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_BsdtarExtract(benchmark::State& state)
-{
-    (void)large_archive();
-    TempFolder out;
-    for (auto _ : state) {
-        fs::path staging = out.path() / "x.staging";
+    const fs::path staging = out.path() / "x.staging";
+    auto ours = [&] { return prepare_staging_folder(staging) && extract_archive(large_archive(), staging); };
+    auto bsdtar = [&] {
         fs::create_directories(staging);
         SpawnOptions options;
         options.stdout_target = OutputTarget::Null;
         auto child = spawn_process("bsdtar", {"-xf", large_archive().string(), "-C", staging.string()}, options);
-        if (!child || child->wait() != 0)
-            state.SkipWithError("bsdtar failed (package libarchive-tools)");
-        state.PauseTiming();
-        fs::remove_all(staging);
-        state.ResumeTiming();
+        return child && child->wait() == 0;
+    };
+    std::vector<double> ratios, cpu_ratios;
+    double reference_ms = 0;
+    for (auto _ : state) {
+        std::optional<Cost> own, reference;
+        if (ratios.size() % 2 == 0) {
+            own = measure_extraction(staging, RUSAGE_SELF, ours);
+            reference = measure_extraction(staging, RUSAGE_CHILDREN, bsdtar);
+        } else {
+            reference = measure_extraction(staging, RUSAGE_CHILDREN, bsdtar);
+            own = measure_extraction(staging, RUSAGE_SELF, ours);
+        }
+        if (!own || !reference) {
+            state.SkipWithError(own ? "bsdtar failed (package libarchive-tools)" : "extraction failed");
+            break;
+        }
+        state.SetIterationTime(own->wall_s);
+        ratios.push_back(own->wall_s / reference->wall_s);
+        cpu_ratios.push_back(own->cpu_s / reference->cpu_s);
+        reference_ms += reference->wall_s * 1000;
     }
+    if (ratios.empty())
+        return;
+    state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpu_ratios);
+    state.counters["bsdtar_ms"] = reference_ms / static_cast<double>(ratios.size());
 }
-BENCHMARK(BM_BsdtarExtract)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExtractArchiveBesideBsdtar)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 } // namespace

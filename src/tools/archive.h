@@ -12,8 +12,10 @@
 // Hostile archives are contained: nothing is written outside the staging
 // folder (entry names that are absolute or climb out of it stop the
 // extraction, no link is ever created), and the size caps bound what a bomb
-// can write. Entries are streamed to their files; the archive is mapped, not
-// read in small pieces. Blocks the calling thread; any thread.
+// can write. Entries are streamed to their files: the directory is read from
+// a mapping of the archive, and stored or deflated entries are copied by
+// this module (zlib) through two small buffers, anything else by the ZIP
+// reader. Blocks the calling thread; any thread.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +64,13 @@ std::optional<std::filesystem::path> safe_archive_path(std::string_view name);
 // The same for an extraction that drops the top folder or not. With Drop,
 // the text up to the first separators goes first, then the rest must pass
 // safe_archive_path, and so must the whole name: "top/../evil.dll" is
-// refused. An empty path (the top folder itself, a file beside it) means the
-// entry is skipped.
+// refused. An empty path is the extraction folder itself ("a/..", "top/.").
 std::optional<std::filesystem::path> archive_entry_path(std::string_view name, TopFolder top_folder);
+
+// Whether Drop leaves nothing of the name: the top folder itself ("top/") or
+// a file beside it ("LICENSE.txt"). Such entries are skipped; any other entry
+// whose place is the extraction folder itself cannot be made a file there.
+bool is_dropped_entirely(std::string_view name, TopFolder top_folder);
 
 // Unpacks every entry, in the directory's order, into the staging folder,
 // which must exist. Failures: the system's text when the archive cannot be
@@ -72,7 +78,8 @@ std::optional<std::filesystem::path> archive_entry_path(std::string_view name, T
 // cannot be read; texts.unsafe_name; texts.too_large; path_error_text of a
 // folder or file that cannot be made; extraction_error_text of the entry's
 // path for an entry that cannot be opened (encrypted, unknown compression)
-// or copied (damaged data, full disk). Files already written stay.
+// or copied (damaged data, a CRC mismatch, full disk). Files already
+// written stay.
 [[nodiscard]] std::expected<void, std::string> extract_archive(const std::filesystem::path& archive,
                                                                const std::filesystem::path& staging,
                                                                const ExtractionOptions& options = {});

@@ -58,16 +58,32 @@ void damage_file(const fs::path& path, const std::string& marker)
     write_file_text(path, bytes);
 }
 
-void set_compression_method(const fs::path& path, uint16_t method)
+namespace {
+
+// Writes `value` (little-endian, `width` bytes) at `offset` after every
+// local header and every central directory header.
+void patch_headers(const fs::path& path, size_t local_offset, size_t central_offset, uint32_t value, int width)
 {
     std::string bytes = read_file_text(path);
     auto patch = [&](std::string_view signature, size_t offset) {
         for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
-            bytes[at + offset] = static_cast<char>(method & 0xff);
-            bytes[at + offset + 1] = static_cast<char>(method >> 8);
+            for (int k = 0; k < width; ++k)
+                bytes[at + offset + static_cast<size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xff);
         }
     };
-    patch(std::string_view("PK\x03\x04", 4), 8);  // local file header
-    patch(std::string_view("PK\x01\x02", 4), 10); // central directory header
+    patch(std::string_view("PK\x03\x04", 4), local_offset);
+    patch(std::string_view("PK\x01\x02", 4), central_offset);
     write_file_text(path, bytes);
+}
+
+} // namespace
+
+void set_compression_method(const fs::path& path, uint16_t method)
+{
+    patch_headers(path, 8, 10, method, 2);
+}
+
+void set_crc(const fs::path& path, uint32_t crc)
+{
+    patch_headers(path, 14, 16, crc, 4);
 }

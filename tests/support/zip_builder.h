@@ -25,3 +25,7 @@ void damage_file(const std::filesystem::path& path, const std::string& marker);
 // Writes `method` as the compression method of every entry, in the local
 // headers and the central directory alike (e.g. 99, which no reader knows).
 void set_compression_method(const std::filesystem::path& path, uint16_t method);
+
+// Writes `crc` as the CRC-32 of every entry, in the local headers and the
+// central directory alike.
+void set_crc(const std::filesystem::path& path, uint32_t crc);

@@ -137,6 +137,91 @@ TEST_F(Archive, EntriesTheReaderCannotOpenGiveTheExtractionText)
               "No such file or directory (os error 2)");
 }
 
+TEST_F(Archive, AFileEntryInPlaceOfTheStagingFolderFails)
+{
+    const std::string in_the_way = staging().string() + " : Is a directory (os error 21)";
+    struct Case {
+        std::string name;
+        TopFolder top_folder;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"a/..", TopFolder::Keep, in_the_way},
+        {"", TopFolder::Keep, in_the_way},
+        {"./", TopFolder::Keep, "success"}, // a folder entry: the folder is there already
+        {"top/a/..", TopFolder::Drop, in_the_way},
+        {"top/.", TopFolder::Drop, in_the_way},
+        {"top/a/../", TopFolder::Drop, "success"},
+        {"top", TopFolder::Drop, "success"}, // the top folder itself, skipped
+        {"top//", TopFolder::Drop, "success"},
+    };
+    for (const Case& c : cases) {
+        ExtractionOptions options;
+        options.top_folder = c.top_folder;
+        EXPECT_EQ(outcome(extract({{"top/bin/a.exe", "a"}, {c.name, "x"}}, options)), c.outcome) << c.name;
+    }
+}
+
+TEST_F(Archive, AnEmptyEntryMustCarryTheCrcOfNothing)
+{
+    fs::create_directories(archive().parent_path());
+    for (bool stored : {true, false}) {
+        write_zip(archive(), {{"bin/a.exe", "", stored}});
+        set_crc(archive(), 0x8cdc1683); // the CRC-32 of "x"
+        ASSERT_TRUE(prepare_staging_folder(staging()));
+        EXPECT_EQ(outcome(extract_archive(archive(), staging())), "Extraction de bin/a.exe : CRC error") << stored;
+
+        set_crc(archive(), 0);
+        ASSERT_TRUE(prepare_staging_folder(staging()));
+        EXPECT_EQ(outcome(extract_archive(archive(), staging())), "success") << stored;
+        EXPECT_EQ(read_file_text(staging() / "bin" / "a.exe"), "");
+    }
+}
+
+TEST_F(Archive, CopiesLargeEntriesExactlyAndRefusesDamagedData)
+{
+    // Larger than the copy buffer, so that entries are copied in several rounds.
+    std::string text, noise;
+    uint32_t state = 1;
+    for (size_t i = 0; i < (3u << 20); ++i) {
+        state = state * 1103515245 + 12345;
+        text += "abcdefgh ij\n"[(state >> 16) % 12];
+        noise += static_cast<char>(state >> 24);
+    }
+    auto extracted = extract({{"stored.bin", noise, true}, {"text.txt", text}, {"noise.bin", noise}});
+    ASSERT_EQ(outcome(extracted), "success");
+    EXPECT_TRUE(read_file_text(staging() / "stored.bin") == noise);
+    EXPECT_TRUE(read_file_text(staging() / "text.txt") == text);
+    EXPECT_TRUE(read_file_text(staging() / "noise.bin") == noise);
+
+    // Noise is kept as it is inside deflated data, so it can be damaged there.
+    write_zip(archive(), {{"noise.bin", "NOISE-MARKER" + noise}});
+    damage_file(archive(), "NOISE-MARKER");
+    ASSERT_TRUE(prepare_staging_folder(staging()));
+    EXPECT_EQ(outcome(extract_archive(archive(), staging())), "Extraction de noise.bin : CRC error");
+
+    // Stored or deflated, an entry reaching the cap is refused and nothing
+    // beyond the cap is written.
+    ExtractionOptions capped;
+    capped.limits = {1000, 3000};
+    for (bool stored : {true, false}) {
+        EXPECT_EQ(outcome(extract({{"a.bin", noise.substr(0, 999), stored}}, capped)), "success") << stored;
+        EXPECT_EQ(outcome(extract({{"a.bin", noise.substr(0, 1000), stored}}, capped)),
+                  "L'archive est anormalement volumineuse : extraction annulée.")
+            << stored;
+        EXPECT_EQ(outcome(extract({{"a.bin", text, stored}}, capped)),
+                  "L'archive est anormalement volumineuse : extraction annulée.")
+            << stored;
+        EXPECT_EQ(fs::file_size(staging() / "a.bin"), 1000u);
+    }
+
+    // Bytes that are no deflate stream at all.
+    write_zip(archive(), {{"broken.bin", std::string(100, '\xff'), true}});
+    set_compression_method(archive(), 8);
+    ASSERT_TRUE(prepare_staging_folder(staging()));
+    EXPECT_EQ(outcome(extract_archive(archive(), staging())), "Extraction de broken.bin : Zlib error: data error");
+}
+
 TEST_F(Archive, ProgramsBecomeExecutable)
 {
     ExtractionOptions options;

@@ -5,7 +5,6 @@
 #include "text/utf8.h"
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 
 namespace {
@@ -170,27 +169,36 @@ std::optional<std::string> read_first_line(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string line;
-    std::array<char, 8192> buffer;
-    while (true) {
-        in.read(buffer.data(), buffer.size());
-        std::streamsize got = in.gcount();
-        if (got <= 0)
+    // Room for the longest line, its "\r" and its "\n"; nothing beyond is read.
+    std::string head(FIRST_LINE_MAX_BYTES + 2, '\0');
+    size_t got = 0;
+    size_t feed = std::string::npos;
+    while (got < head.size()) {
+        size_t wanted = std::min<size_t>(8192, head.size() - got);
+        in.read(head.data() + got, static_cast<std::streamsize>(wanted));
+        auto chunk = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        size_t found = std::string_view(head.data() + got, chunk).find('\n');
+        if (found != std::string_view::npos) {
+            feed = got + found;
             break;
-        std::string_view chunk(buffer.data(), static_cast<size_t>(got));
-        size_t feed = chunk.find('\n');
-        line += chunk.substr(0, feed);
-        if (feed != std::string_view::npos) {
-            if (line.ends_with('\r'))
-                line.pop_back();
-            return is_valid_utf8(line) ? std::optional<std::string>(line) : std::nullopt;
         }
-        if (!in)
-            break;
+        got += chunk;
+        if (chunk < wanted)
+            break; // the end of the file, or a read error
     }
-    if (in.bad() || line.empty())
+    std::string line;
+    if (feed != std::string::npos) {
+        line = head.substr(0, feed);
+        if (line.ends_with('\r'))
+            line.pop_back();
+    } else if (got > 0 && got < head.size() && !in.bad()) {
+        line = head.substr(0, got); // a file of one line without its line feed
+    } else {
+        return std::nullopt; // empty, unreadable, or a line too long to be ours
+    }
+    if (line.size() > FIRST_LINE_MAX_BYTES || !is_valid_utf8(line))
         return std::nullopt;
-    return is_valid_utf8(line) ? std::optional<std::string>(line) : std::nullopt;
+    return line;
 }
 
 std::optional<std::string> formatted_title(const std::filesystem::path& file)

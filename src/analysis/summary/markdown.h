@@ -11,6 +11,7 @@
 #include "analysis/summary/answer.h"
 #include "analysis/summary/transcript_lines.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,9 +43,16 @@ std::string render_summary_markdown(std::string_view stem, const AiAnswer& answe
 // that the block keeps its own two markers only.
 std::string update_index_summary(std::string_view guide, const AiAnswer& answer, const std::vector<TimedLine>& lines);
 
+// The longest first line read_first_line gives. The first line this program
+// writes is the formatted title, one answer line of at most 900 generated
+// tokens: far shorter. A longer one belongs to a file that is not ours, and
+// reading on could mean reading a large file whole.
+constexpr size_t FIRST_LINE_MAX_BYTES = 16 * 1024;
+
 // The file's first line without its line feed (and a "\r" before it). Nothing
-// for an empty file, a file that cannot be read or a first line that is not
-// UTF-8; an empty first line gives the empty text.
+// for an empty file, a file that cannot be read, a first line that is not
+// UTF-8 or is longer than FIRST_LINE_MAX_BYTES (nothing after that is read);
+// an empty first line gives the empty text.
 std::optional<std::string> read_first_line(const std::filesystem::path& file);
 
 // The title of a formatted transcript text file (first line "# title"), or

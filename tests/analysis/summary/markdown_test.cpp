@@ -174,7 +174,11 @@ TEST(FormattedTitle, ReadsTheTitleOfAFormattedFile)
         {"\nsuite", "", std::nullopt},
         {"", std::nullopt, std::nullopt},
         {"# Caf\xE9\n", std::nullopt, std::nullopt},
-        {"# " + std::string(20'000, 'a') + "\n", "# " + std::string(20'000, 'a'), std::string(20'000, 'a')},
+        {"# " + std::string(12'000, 'a') + "\n", "# " + std::string(12'000, 'a'), std::string(12'000, 'a')},
+        {"# " + std::string(FIRST_LINE_MAX_BYTES - 2, 'a') + "\r\n", "# " + std::string(FIRST_LINE_MAX_BYTES - 2, 'a'),
+         std::string(FIRST_LINE_MAX_BYTES - 2, 'a')},
+        {"# " + std::string(FIRST_LINE_MAX_BYTES - 1, 'a') + "\n", std::nullopt, std::nullopt},
+        {"# " + std::string(FIRST_LINE_MAX_BYTES - 1, 'a'), std::nullopt, std::nullopt},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -184,6 +188,13 @@ TEST(FormattedTitle, ReadsTheTitleOfAFormattedFile)
         EXPECT_EQ(formatted_title(file), c.title) << c.content.substr(0, 40);
     }
     EXPECT_EQ(read_first_line(folder.path() / "absent.txt"), std::nullopt);
+
+    // A large text without a line feed is not read whole for a title.
+    auto large = folder.path() / "large.txt";
+    write_file_text(large, "# Titre sans fin ");
+    std::filesystem::resize_file(large, 64 << 20); // NUL bytes: valid UTF-8 that never ends the line
+    EXPECT_FALSE(read_first_line(large).has_value());
+    EXPECT_FALSE(formatted_title(large).has_value());
     EXPECT_EQ(formatted_title(folder.path()), std::nullopt);
 
     // A named pipe in the transcript's place is no file to read, never a wait.
