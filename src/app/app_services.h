@@ -9,6 +9,7 @@
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "settings/maker_site.h"
 #include "sync/event_sink.h"
 #include "sync/repaint.h"
 #include "sync/worker_thread.h"
@@ -38,7 +39,9 @@ struct AppServices {
     std::function<std::optional<uint64_t>(const std::filesystem::path&)> free_disk_bytes; // may block: helper thread only
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
-    UpdateSite update_site;
+    // The build's update source; none: no update is ever asked for.
+    std::optional<UpdateSite> update_site;
+    MakerLinks maker_links; // the About tab's links row; an empty address hides its entry
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
     std::function<void(std::chrono::milliseconds)> sleep_for; // on the interface thread

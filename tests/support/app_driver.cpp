@@ -71,6 +71,7 @@ App& AppDriver::start()
     };
     services.sleep_for = [this](std::chrono::milliseconds duration) { sleeps.push_back(duration); };
     services.update_site = update_site;
+    services.maker_links = maker_links;
     if (real_update_workers) {
         services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site) {
             return start_update_check(std::move(sink), std::move(site));

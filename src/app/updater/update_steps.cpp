@@ -3,7 +3,6 @@
 #include "app/app_steps.h"
 #include "app/updater/updater.h"
 
-#include "settings/maker_site.h"
 #include "text/unicode_text.h"
 #include "tools/versions.h"
 
@@ -34,13 +33,13 @@ constexpr float PULSE_HEIGHT = 9.0f;
 
 const char* const CHECK_STOPPED = "La recherche s'est arrêtée.";
 const char* const DOWNLOAD_STOPPED = "Le téléchargement s'est arrêté de façon inattendue.";
+const char* const NO_UPDATE_SOURCE = "Cette copie de Morvela n'a pas de source de mise à jour.";
 
-Receiver<UpdateCheckResult> start_check(App& app)
+Receiver<UpdateCheckResult> start_check(App& app, const UpdateSite& site)
 {
     auto [sender, receiver] = make_channel<UpdateCheckResult>();
     // The thread runs on alone; its one message comes through the channel.
-    (void)app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint},
-                                          app.services.update_site);
+    (void)app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint}, site);
     return std::move(receiver);
 }
 
@@ -86,9 +85,12 @@ void take_manual_check(App& app)
 void run_automatic_check(App& app)
 {
     UpdateUi& update = app.update_ui;
+    // Without an update source nothing is ever asked.
+    if (!app.services.update_site)
+        return;
     if (!update.auto_check) {
         if (update.state.is<UpdateState::None>() && !app.rec_state.active() && app.now() >= update.next_auto_check)
-            update.auto_check = start_check(app);
+            update.auto_check = start_check(app, *app.services.update_site);
         return;
     }
     std::optional<UpdateCheckResult> result = take_check_result(*update.auto_check);
@@ -198,7 +200,11 @@ void start_manual_update_check(App& app)
 {
     if (app.update_ui.manual_check)
         return;
-    app.update_ui.manual_check = start_check(app);
+    if (!app.services.update_site) {
+        app.update_ui.status = NO_UPDATE_SOURCE;
+        return;
+    }
+    app.update_ui.manual_check = start_check(app, *app.services.update_site);
     app.update_ui.status.reset();
 }
 
@@ -215,8 +221,10 @@ void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
 {
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
     auto [sender, receiver] = make_channel<DownloadResult>();
-    WorkerThread thread = app.services.start_update_download(
-        manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint}, app.services.update_site);
+    // A manifest exists only once a site's check has found it.
+    WorkerThread thread = app.services.start_update_download(manifest, received,
+                                                             EventSink<DownloadResult>{std::move(sender), app.repaint},
+                                                             app.services.update_site.value_or(UpdateSite{}));
     app.update_ui.state.value =
         UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread)};
     frame.request_repaint_after(DOWNLOAD_REPAINT);
@@ -236,10 +244,10 @@ void start_ready_installer(App& app, FrameIo& frame)
         frame.close_now = true;
         return;
     }
-    update.state.value =
-        UpdateState::Failed{std::move(taken.manifest),
-                            "L'installateur n'a pas pu démarrer. Téléchargez la dernière version sur " +
-                                std::string(MAKER_DOWNLOAD_PAGE) + "."};
+    std::string failure = "L'installateur n'a pas pu démarrer.";
+    if (app.services.update_site)
+        failure += " Téléchargez la dernière version sur " + update_download_page(*app.services.update_site) + ".";
+    update.state.value = UpdateState::Failed{std::move(taken.manifest), std::move(failure)};
 }
 
 void run_update_steps(App& app, FrameIo& frame)
