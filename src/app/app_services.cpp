@@ -15,6 +15,8 @@ AppServices real_app_services()
     AppServices services;
     services.now = [] { return AppClock::now(); };
     services.data_folder = data_dir();
+    services.update_site = built_update_site();
+    services.maker_links = built_maker_site().links;
     services.find_obs = [](const Config& config, const std::optional<std::filesystem::path>& data) {
         return find_obs(config, data);
     };

@@ -10,6 +10,7 @@
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
 #include "sync/cancel_flag.h"
+#include "settings/maker_site.h"
 #include "sync/event_sink.h"
 #include "sync/repaint.h"
 #include "sync/worker_thread.h"
@@ -42,7 +43,9 @@ struct AppServices {
     std::function<std::error_code(const std::filesystem::path&)> create_folders;
     std::function<void()> beep_warning;
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
-    UpdateSite update_site;
+    // The build's update source; none: no update is ever asked for.
+    std::optional<UpdateSite> update_site;
+    MakerLinks maker_links; // the About tab's links row; an empty address hides its entry
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
     // The self-update's check and download threads (update/workers.h), each

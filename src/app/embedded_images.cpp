@@ -34,17 +34,17 @@ SocialTextures load_social_textures(const TextureUpload& upload)
     return textures;
 }
 
-void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
+void links_menu(Ui& ui, const SocialTextures& textures, bool dark, const MakerLinks& links)
 {
     const auto& list = dark ? textures.dark : textures.light;
     bool first = true;
     for (size_t n = 0; n < LINK_COUNT; ++n) {
-        if (!list[n])
+        if (!list[n] || links[n].url.empty())
             continue;
         if (!first)
             ImGui::SameLine();
         first = false;
-        const MakerLink& link = MAKER_LINKS[n];
+        const MakerLink& link = links[n];
         ImGui::PushID(static_cast<int>(n));
         const bool clicked = ImGui::InvisibleButton("##link", ImVec2(LINK_ICON_SIZE, LINK_ICON_SIZE));
         ImGui::PopID();
@@ -60,6 +60,6 @@ void links_menu(Ui& ui, const SocialTextures& textures, bool dark)
             ImGui::SetTooltip("%s", label.c_str());
         }
         if (clicked && ui.open_url)
-            ui.open_url(std::string(link.url));
+            ui.open_url(link.url);
     }
 }

@@ -3,7 +3,7 @@
 //
 //   std::optional<Texture> logo = load_logo_texture(ui.upload);
 //   SocialTextures social = load_social_textures(ui.upload);
-//   links_menu(ui, social, config.dark_theme);   // inside a horizontal row
+//   links_menu(ui, social, config.dark_theme, links);   // inside a horizontal row
 //
 // A picture that does not decode is simply absent. Interface thread.
 #pragma once
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-// One icon per entry of MAKER_LINKS (settings/maker_site.h).
+// One icon per entry of MakerLinks (settings/maker_site.h).
 inline constexpr size_t LINK_COUNT = MAKER_LINK_COUNT;
 
 struct SocialTextures {
@@ -33,6 +33,7 @@ std::optional<Texture> load_png_texture(const TextureUpload& upload, std::string
 std::optional<Texture> load_logo_texture(const TextureUpload& upload);
 SocialTextures load_social_textures(const TextureUpload& upload);
 
-// For each link with a texture: a frameless 28 × 28 image button with the
-// link's label as hover text; a click opens its address with ui.open_url.
-void links_menu(Ui& ui, const SocialTextures& textures, bool dark);
+// For each link with an address and a texture: a frameless 28 × 28 image
+// button with the link's label as hover text; a click opens its address with
+// ui.open_url.
+void links_menu(Ui& ui, const SocialTextures& textures, bool dark, const MakerLinks& links);

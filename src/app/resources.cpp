@@ -17,8 +17,6 @@ MORVELA_EMBEDDED(morvela_social_dark_0_png)
 MORVELA_EMBEDDED(morvela_social_dark_1_png)
 MORVELA_EMBEDDED(morvela_social_dark_2_png)
 MORVELA_EMBEDDED(morvela_social_dark_3_png)
-MORVELA_EMBEDDED(morvela_font_ttf)
-MORVELA_EMBEDDED(morvela_mono_font_ttf)
 }
 
 #define MORVELA_SPAN(name) std::span<const uint8_t>(name, name##_end)
@@ -44,14 +42,4 @@ std::span<const uint8_t> embedded_social_png(size_t n, bool dark)
     if (n >= light.size())
         return {};
     return dark ? dark_icons[n] : light[n];
-}
-
-std::span<const uint8_t> embedded_font_ttf()
-{
-    return MORVELA_SPAN(morvela_font_ttf);
-}
-
-std::span<const uint8_t> embedded_mono_font_ttf()
-{
-    return MORVELA_SPAN(morvela_mono_font_ttf);
 }

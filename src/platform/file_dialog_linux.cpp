@@ -3,8 +3,8 @@
 // fails, reads as a cancel.
 #include "platform/file_dialog.h"
 
+#include "platform/pipe.h"
 #include "platform/process.h"
-#include "shell/pipe_readers.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,34 +2,11 @@
 // on standard output, 1 a cancel; anything else, or no zenity, a cancel.
 #include "platform/folder_dialog.h"
 
+#include "platform/pipe.h"
 #include "platform/process.h"
 
-#include <array>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Everything the child writes before closing its output.
-std::string read_all(PipeReader& pipe)
-{
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        auto read = pipe.read_some(buffer);
-        if (!read) {
-            if (read.error() == PipeReadError::Interrupted)
-                continue;
-            break;
-        }
-        if (*read == 0)
-            break;
-        text.append(buffer.data(), *read);
-    }
-    return text;
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> choose_folder(const std::string& title,
                                                    const std::optional<std::filesystem::path>& start)
@@ -45,8 +22,7 @@ std::optional<std::filesystem::path> choose_folder(const std::string& title,
     auto child = spawn_process("zenity", args, options);
     if (!child)
         return std::nullopt;
-    PipeReader out = child->take_stdout();
-    std::string text = read_all(out);
+    std::string text = drain_pipe(child->take_stdout());
     if (child->wait() != 0)
         return std::nullopt;
     if (!text.empty() && text.back() == '\n')

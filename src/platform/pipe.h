@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 
 enum class PipeReadError {
     Interrupted, // a signal cut the wait short: nothing was read, reading again is safe
@@ -52,3 +53,9 @@ public:
 private:
     std::intptr_t handle_ = -1;
 };
+
+// Everything the pipe delivers up to its end (or up to a failed read), as raw
+// bytes: the encoding is not checked, the caller decodes. Closes the pipe
+// before it returns. Reads without pause, so the child never blocks on a full
+// pipe; blocks until every writer is gone.
+std::string drain_pipe(PipeReader pipe);

@@ -1,36 +1,39 @@
-// The maker's web addresses, all in this one table: the site that publishes
-// the program's updates, its download page and the pages of the About tab's
-// links row. Every address is https.
+// The maker's web addresses and update key, as the build gives them (CMake
+// cache variables, see README.md): the host that publishes the program's
+// updates with the public key its manifests are signed for, the download
+// page, and the pages of the About tab's links row. They belong to whoever
+// publishes the program, so a build that names none has no update source and
+// no links: nothing unnamed ever reaches the network.
 //
-//     std::string manifest = "https://" + std::string(MAKER_SITE_HOST) + "/version.json";
-//     for (const MakerLink& link : MAKER_LINKS) open(link.url);
+//     MakerSite site = built_maker_site();
+//     if (!site.update_host.empty()) ...           // an update source exists
+//     for (const MakerLink& link : site.links) if (!link.url.empty()) ...
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// The site's host name. FIXME: the publisher's own host goes here before a
-// release.
-inline constexpr std::string_view MAKER_SITE_HOST = "morvela.fr";
-
-// The page where the latest installer can be downloaded by hand.
-inline constexpr std::string_view MAKER_DOWNLOAD_PAGE = "https://morvela.fr/telecharger";
-
-// One entry of the links row: the maker's pages.
+// One entry of the links row: one of the maker's pages.
 struct MakerLink {
     std::string_view label; // hover text
-    std::string_view url;
+    std::string url;        // https; empty when the build named no page
 };
 
 inline constexpr size_t MAKER_LINK_COUNT = 4;
 
 // In the order of the links row's icons: two video channels, the site, the
-// code. FIXME: the pages of the video channels and of the code are the
-// publisher's to name before a release; they stay on its own site meanwhile.
-inline constexpr std::array<MakerLink, MAKER_LINK_COUNT> MAKER_LINKS{{
-    {"Vidéos de présentation", "https://morvela.fr/videos"},
-    {"Tutoriels en vidéo", "https://morvela.fr/tutoriels"},
-    {"Site de Morvela", "https://morvela.fr/"},
-    {"Code source de Morvela", "https://morvela.fr/code"},
-}};
+// code.
+using MakerLinks = std::array<MakerLink, MAKER_LINK_COUNT>;
+
+struct MakerSite {
+    std::string update_host;                         // "host" or "host:port"; empty: no update source
+    std::array<unsigned char, 32> update_public_key{}; // Ed25519; meaningful only with update_host
+    std::string download_page;                       // https; empty when not named
+    MakerLinks links;
+};
+
+// The values this program was built with (checked by the build: https
+// addresses, a host name, 64 hexadecimal digits of key).
+MakerSite built_maker_site();

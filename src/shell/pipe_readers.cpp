@@ -27,15 +27,6 @@ ReadOutcome read_once(PipeReader& pipe, std::vector<char>& buffer, std::size_t& 
     }
 }
 
-// Appends every byte up to the end of the pipe or the first failed read.
-void read_to_end(PipeReader& pipe, std::string& out)
-{
-    std::vector<char> buffer(BUFFER_BYTES);
-    std::size_t filled = 0;
-    while (read_once(pipe, buffer, filled) == ReadOutcome::Data)
-        out.append(buffer.data(), filled);
-}
-
 // Reads and throws away everything up to the end of the pipe.
 void discard_to_end(PipeReader& pipe)
 {
@@ -98,20 +89,10 @@ void remove_line_end(std::string& line)
 
 std::string drain_pipe_buffered(PipeReader pipe)
 {
-    std::string text;
-    read_to_end(pipe, text);
-    pipe.close();
+    std::string text = drain_pipe(std::move(pipe));
     if (!is_valid_utf8(text))
         return {};
     return text;
-}
-
-std::string drain_pipe(PipeReader pipe)
-{
-    std::string bytes;
-    read_to_end(pipe, bytes);
-    pipe.close();
-    return bytes;
 }
 
 std::string drain_pipe_tail(PipeReader pipe, std::size_t max_bytes)

@@ -11,6 +11,8 @@
 // Each body owns the pipe it is given and closes it before it returns. None
 // reports an error: a failed read ends the reading and the body returns what
 // it has. They read without pause, so the child never blocks on a full pipe.
+// The raw reader of a whole pipe, drain_pipe, is the platform's
+// (platform/pipe.h).
 #pragma once
 
 #include "platform/pipe.h"
@@ -22,10 +24,6 @@
 // Everything the pipe delivers up to its end, or the empty text when those
 // bytes are not valid UTF-8 (never a partial or repaired text).
 std::string drain_pipe_buffered(PipeReader pipe);
-
-// Everything the pipe delivers up to its end, as raw bytes: the encoding is
-// not checked, the caller decodes.
-std::string drain_pipe(PipeReader pipe);
 
 // The last `max_bytes` bytes the pipe delivers before its end (all of them
 // when fewer came), as raw bytes. Memory stays bounded however much the

@@ -1,10 +1,27 @@
 #include "theme/fonts.h"
 
-#include "app/resources.h"
-
 #include <cmath>
 
+// The interface fonts, linked into the program (resources/resources.S.in);
+// they live for the whole process.
+extern "C" {
+extern const uint8_t morvela_font_ttf[];
+extern const uint8_t morvela_font_ttf_end[];
+extern const uint8_t morvela_mono_font_ttf[];
+extern const uint8_t morvela_mono_font_ttf_end[];
+}
+
 namespace {
+
+std::span<const uint8_t> embedded_font_ttf()
+{
+    return {morvela_font_ttf, morvela_font_ttf_end};
+}
+
+std::span<const uint8_t> embedded_mono_font_ttf()
+{
+    return {morvela_mono_font_ttf, morvela_mono_font_ttf_end};
+}
 
 constexpr float PROPORTIONAL_SIZES[] = {12.5f, 13, 14, 14.5f, 15, 15.5f, 16, 17, 18, 20, 22, 24, 46};
 constexpr float MONOSPACE_SIZES[] = {15, 34};

@@ -2,7 +2,7 @@
 // the manifest "version.json" is fetched, checked (update/manifest.h) and its
 // version compared with the program's own.
 //
-//     UpdateCheckResult result = check_for_update();   // blocks up to about 20 s
+//     UpdateCheckResult result = check_for_update(*site);   // blocks up to about 20 s
 //     if (auto* found = std::get_if<UpdateCheckResult::Available>(&result.value)) ...
 //
 // Blocking, with no shared state: it runs on a check thread (update/workers.h),
@@ -73,7 +73,7 @@ struct UpdateCheckTarget {
 
 // The site's manifest address, version "0.8.1" and https only, unless the
 // environment's test override qualifies (see the top of this file).
-UpdateCheckTarget update_check_target(const UpdateSite& site = {});
+UpdateCheckTarget update_check_target(const UpdateSite& site);
 
 // Fetches the manifest at `address` and compares its version with
 // current_version. Failures: "Le site de mise à jour ne répond pas." (no
@@ -86,5 +86,6 @@ UpdateCheckResult fetch_manifest(const std::string& address, std::string_view cu
                                  const UpdateSite& site, HttpsOnly https_only,
                                  const std::optional<CancelFlag>& cancel = std::nullopt);
 
-// The check with the site's built-in values and the environment's override.
-UpdateCheckResult check_for_update(const UpdateSite& site = {}, const std::optional<CancelFlag>& cancel = std::nullopt);
+// The check of the site (the program's is built_update_site()), with the
+// environment's override.
+UpdateCheckResult check_for_update(const UpdateSite& site, const std::optional<CancelFlag>& cancel = std::nullopt);

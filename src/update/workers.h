@@ -7,11 +7,11 @@
 // second, so no secure exchange runs on while the process ends.
 //
 //     auto [tx, rx] = make_channel<UpdateCheckResult>();
-//     WorkerThread check = start_update_check({std::move(tx), repaint});
+//     WorkerThread check = start_update_check({std::move(tx), repaint}, site);
 //
 //     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
 //     auto [dtx, drx] = make_channel<DownloadResult>();
-//     WorkerThread download = start_update_download(manifest, received, {std::move(dtx), repaint});
+//     WorkerThread download = start_update_download(manifest, received, {std::move(dtx), repaint}, site);
 //     // each frame: received->load() for the progress, drx.try_receive() for the end
 //
 // A thread that fails unexpectedly sends nothing: its channel then closes
@@ -27,9 +27,9 @@
 #include "update/update_site.h"
 
 // The automatic or manual check: check_for_update, then its result.
-WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site = {}, CancelFlag cancel = {});
+WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel = {});
 
 // The download of the manifest's installer into update_installer_folder(),
 // https only, storing its progress in `received`; then its result.
 WorkerThread start_update_download(Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                   UpdateSite site = {}, CancelFlag cancel = {});
+                                   UpdateSite site, CancelFlag cancel = {});

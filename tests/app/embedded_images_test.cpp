@@ -29,6 +29,13 @@ TEST(EmbeddedImages, LogoAndLinkIconsBecomeNamedTextures)
 TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
 {
     HeadlessUi h;
+    // The first page was not named by the build: its entry never shows.
+    const MakerLinks links{{
+        {"Vidéos", ""},
+        {"Tutoriels", "https://maj.example/tutoriels"},
+        {"Site", "https://maj.example/"},
+        {"Code", "https://maj.example/code"},
+    }};
     SocialTextures social;
     for (size_t n = 0; n < LINK_COUNT; ++n) {
         social.light[n] = Texture{reinterpret_cast<ImTextureID>(static_cast<intptr_t>(100 + n)), 32, 32};
@@ -36,11 +43,12 @@ TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
     }
     social.dark[1].reset();
     bool dark = true;
-    auto draw = [&] { links_menu(h.ui, social, dark); };
+    auto draw = [&] { links_menu(h.ui, social, dark, links); };
 
     h.frame(draw);
-    EXPECT_FALSE(h.ui.probe.find(MAKER_LINKS[1].label));
-    const ProbedItem* site = h.ui.probe.find(MAKER_LINKS[2].label);
+    EXPECT_FALSE(h.ui.probe.find(links[0].label));
+    EXPECT_FALSE(h.ui.probe.find(links[1].label));
+    const ProbedItem* site = h.ui.probe.find(links[2].label);
     ASSERT_TRUE(site);
     EXPECT_FLOAT_EQ(site->max.x - site->min.x, 28);
     auto textures_drawn = [&] {
@@ -54,14 +62,13 @@ TEST(LinksMenu, ShowsTheThemesIconsSkipsMissingOnesAndOpensTheClickedAddress)
     EXPECT_NE(std::find(ids.begin(), ids.end(), 202), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), 102), ids.end());
 
-    ASSERT_TRUE(h.click(MAKER_LINKS[2].label, draw));
-    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{std::string(MAKER_LINKS[2].url)}));
+    ASSERT_TRUE(h.click(links[2].label, draw));
+    EXPECT_EQ(h.opened_urls, (std::vector<std::string>{links[2].url}));
 
     dark = false;
     h.frame(draw);
     ids = textures_drawn();
     EXPECT_NE(std::find(ids.begin(), ids.end(), 102), ids.end());
-    EXPECT_TRUE(h.ui.probe.find(MAKER_LINKS[1].label));
-    for (const MakerLink& link : MAKER_LINKS)
-        EXPECT_TRUE(link.url.starts_with("https://")) << link.url;
+    EXPECT_TRUE(h.ui.probe.find(links[1].label));
+    EXPECT_FALSE(h.ui.probe.find(links[0].label));
 }

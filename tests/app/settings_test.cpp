@@ -571,6 +571,35 @@ TEST(SettingsPage, TheManualCheckStartsOnceAndClearsTheStatus)
     EXPECT_EQ(s.d.update_checks.size(), 1u);
 }
 
+// A build that names no update source and only some of the maker's pages.
+TEST(SettingsPage, WithoutAnUpdateSourceNothingIsAskedAndOnlyNamedLinksShow)
+{
+    SettingsPage s([](AppDriver& d) {
+        d.obs_exe = d.temp.path() / "obs64";
+        d.update_site.reset();
+        d.maker_links[1].url.clear();
+        d.maker_links[3].url.clear();
+    });
+    // Past the first check's time and past any later one: none comes due.
+    for (std::chrono::seconds step : {std::chrono::seconds(0), std::chrono::seconds(3), std::chrono::seconds(7 * 3600)}) {
+        s.d.advance(step);
+        s.d.frame();
+        EXPECT_FALSE(s.d.app->update_ui.auto_check.has_value());
+    }
+    EXPECT_TRUE(s.d.update_checks.empty());
+
+    s.tab("À propos");
+    EXPECT_TRUE(s.shows("Vidéos de présentation"));
+    EXPECT_TRUE(s.shows("Site de Morvela"));
+    EXPECT_FALSE(s.shows("Tutoriels en vidéo"));
+    EXPECT_FALSE(s.shows("Code source de Morvela"));
+
+    s.click("Rechercher une mise à jour");
+    EXPECT_TRUE(s.shows("Cette copie de Morvela n'a pas de source de mise à jour."));
+    EXPECT_FALSE(s.d.app->update_ui.manual_check.has_value());
+    EXPECT_TRUE(s.d.update_checks.empty());
+}
+
 TEST(SettingsRules, ObsLineAndScreenLabels)
 {
     Config config = default_config();

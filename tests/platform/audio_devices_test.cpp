@@ -1,5 +1,7 @@
 #include "platform/audio_devices.h"
 
+#include "audio_devices/audio_devices.h"
+
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 

@@ -137,9 +137,10 @@ TEST_F(RecorderWorker, IdleWorkerIgnoresStopAndMarkersAndEndsWithTheWindow)
     send(RecorderCommand{RecorderCommand::Stop{}});
     send(RecorderCommand{RecorderCommand::MarkerMoment{}});
     send(RecorderCommand{RecorderCommand::MarkerGuest{}});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(recorder->events.try_receive().has_value());
+    // The worker reads every queued command before it sees the window gone,
+    // so once it has ended all three were handled.
     EXPECT_TRUE(finish_recorder(*recorder, 2s));
+    EXPECT_FALSE(recorder->events.try_receive().has_value());
 }
 
 TEST_F(RecorderWorker, StartFailuresBeforeOBSRunsLeaveNothingRunning)
@@ -213,7 +214,10 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
     send(RecorderCommand{RecorderCommand::Start{request("autre")}}); // one recording at a time: dropped
     send(RecorderCommand{RecorderCommand::MarkerGuest{}});
     const auto marked = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(500ms);
+    // The guest marker, last of the four, is noted before the stop is sent.
+    while (auto added = wait_for_recorder_event<RecorderEvent::MarkerAdded>(recorder->events, 10s, events))
+        if (added->kind == MarkerKind::Guest)
+            break;
     send(RecorderCommand{RecorderCommand::Stop{}});
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
     events.insert(events.end(), rest.begin(), rest.end());
@@ -384,7 +388,7 @@ TEST_F(RecorderWorker, StopFailuresInterruptTheSession)
         if (c.block_session_file)
             fs::create_directories(session_file("cours").string() + ".tmp");
         send(RecorderCommand{RecorderCommand::MarkerMoment{}}); // its rewrite may fail: the recording goes on
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::MarkerAdded>(recorder->events, 10s, events)) << c.name;
         send(RecorderCommand{RecorderCommand::Stop{}});
         std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
         events.insert(events.end(), rest.begin(), rest.end());

@@ -7,7 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,18 +60,53 @@ public:
         return found;
     }
 
-    // Waits until `program` has run `count` times, then a little longer so
-    // that runs that should not happen get their chance to show.
-    std::vector<std::vector<std::string>> wait_for_runs(const std::string& program, std::size_t count = 1) const
+    // Makes the calls, then waits until the threads they started and the
+    // fake programs they ran have all ended: the records then hold every run
+    // they caused, and a run that should not happen has had its chance. A
+    // started program has replaced its image before the start returns, so it
+    // shows among the running fakes from then on.
+    void settle(const std::function<void()>& calls) const
     {
+        const std::set<std::string> before = own_threads();
+        calls();
+        std::set<std::string> started;
+        std::ranges::set_difference(own_threads(), before, std::inserter(started, started.end()));
         auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (runs(program).size() < count && std::chrono::steady_clock::now() < deadline)
+        auto busy = [&] {
+            return std::ranges::any_of(started, [](const std::string& id) { return fs::exists("/proc/self/task/" + id); });
+        };
+        while (busy() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        std::this_thread::sleep_for(300ms);
-        return runs(program);
+        while (fake_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_FALSE(busy() || fake_running()) << "the openers did not finish in time";
     }
 
 private:
+    static std::set<std::string> own_threads()
+    {
+        std::set<std::string> ids;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+            ids.insert(entry.path().filename().string());
+        return ids;
+    }
+
+    // Whether a process runs one of the fakes (the shell is given the
+    // script's path; an ended process that is not yet reaped shows no
+    // command line).
+    bool fake_running() const
+    {
+        const std::string prefix = bin().string() + "/";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (text.find('\0' + prefix) != std::string::npos || text.starts_with(prefix))
+                return true;
+        }
+        return false;
+    }
+
     void write_fake(const std::string& name, int exit_code)
     {
         // "$$" is the script's own process id: one record per run.
@@ -91,28 +130,30 @@ using Runs = std::vector<std::vector<std::string>>;
 TEST(Openers, OpenUrlPassesOnlyPlainHttpsAddresses)
 {
     FakeDesktop desktop(0);
-    for (const char* refused : {"http://example.org/", "HTTPS://example.org/", "Https://example.org/",
-                                " https://example.org/", "https:/example.org/", "https://example.org/\"x",
-                                "https://example.org/\rx", "https://example.org/\nx", "", "ftp://example.org/"})
-        open_url(refused);
     const std::string address = "https://example.org/page?a=1&b='deux' trois";
-    open_url(address);
-    EXPECT_EQ(desktop.wait_for_runs("xdg-open"), Runs{{address}});
+    desktop.settle([&] {
+        for (const char* refused : {"http://example.org/", "HTTPS://example.org/", "Https://example.org/",
+                                    " https://example.org/", "https:/example.org/", "https://example.org/\"x",
+                                    "https://example.org/\rx", "https://example.org/\nx", "", "ftp://example.org/"})
+            open_url(refused);
+        open_url(address);
+    });
+    EXPECT_EQ(desktop.runs("xdg-open"), Runs{{address}});
 }
 
 TEST(Openers, PathsArriveWholeAsOneAbsoluteArgument)
 {
     FakeDesktop desktop(0);
     fs::path tricky = desktop.folder() / "dossier & 'cité' \"x\"" / "fichier a;b $(id).mp4";
-    open_with_default_program(tricky);
-    EXPECT_EQ(desktop.wait_for_runs("xdg-open"), Runs{{tricky.string()}});
+    desktop.settle([&] { open_with_default_program(tricky); });
+    EXPECT_EQ(desktop.runs("xdg-open"), Runs{{tricky.string()}});
 }
 
 TEST(Openers, RelativePathsCannotPassForOptions)
 {
     FakeDesktop desktop(0);
-    open_with_default_program("--help");
-    EXPECT_EQ(desktop.wait_for_runs("xdg-open"), Runs{{(fs::current_path() / "--help").string()}});
+    desktop.settle([] { open_with_default_program("--help"); });
+    EXPECT_EQ(desktop.runs("xdg-open"), Runs{{(fs::current_path() / "--help").string()}});
 }
 
 TEST(Openers, RevealSelectsAFileThroughTheFileManager)
@@ -120,8 +161,8 @@ TEST(Openers, RevealSelectsAFileThroughTheFileManager)
     FakeDesktop desktop(0);
     fs::path video = desktop.folder() / "a b,c&\xc3\xa9.mp4";
     write_file_text(video, "");
-    reveal_in_explorer(video);
-    Runs dbus = desktop.wait_for_runs("dbus-send");
+    desktop.settle([&] { reveal_in_explorer(video); });
+    Runs dbus = desktop.runs("dbus-send");
     ASSERT_EQ(dbus.size(), 1u);
     const auto& args = dbus[0];
     EXPECT_NE(std::find(args.begin(), args.end(), "org.freedesktop.FileManager1.ShowItems"), args.end());
@@ -137,8 +178,8 @@ TEST(Openers, RevealOpensTheFolderWhenTheFileManagerRefuses)
     FakeDesktop desktop(1);
     fs::path video = desktop.folder() / "video.mp4";
     write_file_text(video, "");
-    reveal_in_explorer(video);
-    EXPECT_EQ(desktop.wait_for_runs("xdg-open"), Runs{{desktop.folder().string()}});
+    desktop.settle([&] { reveal_in_explorer(video); });
+    EXPECT_EQ(desktop.runs("xdg-open"), Runs{{desktop.folder().string()}});
     EXPECT_EQ(desktop.runs("dbus-send").size(), 1u);
 }
 
@@ -146,9 +187,11 @@ TEST(Openers, RevealOpensFoldersAndMissingPathsThemselves)
 {
     FakeDesktop desktop(0);
     fs::path missing = desktop.folder() / "supprimé.mp4";
-    reveal_in_explorer(desktop.folder());
-    reveal_in_explorer(missing);
-    Runs runs = desktop.wait_for_runs("xdg-open", 2);
+    desktop.settle([&] {
+        reveal_in_explorer(desktop.folder());
+        reveal_in_explorer(missing);
+    });
+    Runs runs = desktop.runs("xdg-open");
     std::sort(runs.begin(), runs.end());
     Runs expected{{desktop.folder().string()}, {missing.string()}};
     std::sort(expected.begin(), expected.end());

@@ -81,6 +81,7 @@ App& AppDriver::start()
         return HotkeyListener(std::move(press_rx), std::move(*stop), WorkerThread{});
     };
     services.update_site = update_site;
+    services.maker_links = maker_links;
     if (real_update_workers) {
         services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel) {
             return start_update_check(std::move(sink), std::move(site), std::move(cancel));

@@ -82,8 +82,17 @@ public:
     // their one message, or release the sink's sender to close the channel);
     // real ones run against update_site. The installer is never started: its
     // starts are recorded, and it fails with installer_refusal when set.
+    // update_site stands for the one a build names; reset it for a build
+    // that names none.
     bool real_update_workers = false;
-    UpdateSite update_site;
+    std::optional<UpdateSite> update_site = UpdateSite{
+        .host = "maj.example", .public_key = {}, .download_page = "https://maj.example/telecharger", .ca_file = {}};
+    MakerLinks maker_links{{
+        {"Vidéos de présentation", "https://maj.example/videos"},
+        {"Tutoriels en vidéo", "https://maj.example/tutoriels"},
+        {"Site de Morvela", "https://maj.example/"},
+        {"Code source de Morvela", "https://maj.example/code"},
+    }};
     std::vector<EventSink<UpdateCheckResult>> update_checks; // in the order started
     struct StartedDownload {
         Manifest manifest;

@@ -218,7 +218,8 @@ std::expected<void, std::string> run_window_steps(WindowOptions options, const A
 AppServices real_window_services(uint16_t obs_port)
 {
     AppServices services = real_app_services();
-    services.update_site.host = "127.0.0.1:1";
+    // Whatever the build names, the tests' windows ask no site.
+    services.update_site.reset();
     services.spawn_recorder = [obs_port](RepaintHandle repaint) {
         RecorderOptions options;
         options.obs_port = obs_port;

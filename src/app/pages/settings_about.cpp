@@ -65,7 +65,7 @@ void about_tab_card(App& app)
     vertical_space(6);
     label_text(ui, "Un projet créé par Quorbel.", p.text);
     vertical_space(4);
-    links_menu(ui, app.social_icons, app.config.dark_theme);
+    links_menu(ui, app.social_icons, app.config.dark_theme, app.services.maker_links);
     vertical_space(6);
     label_text(ui, "OBS Studio : " + obs_studio_text(app.config), p.text);
     vertical_space(6);

@@ -3,7 +3,6 @@
 #include "app/app_steps.h"
 #include "app/updater/updater.h"
 
-#include "settings/maker_site.h"
 #include "text/unicode_text.h"
 #include "tools/versions.h"
 
@@ -34,15 +33,16 @@ constexpr float PULSE_HEIGHT = 9.0f;
 
 const char* const CHECK_STOPPED = "La recherche s'est arrêtée.";
 const char* const DOWNLOAD_STOPPED = "Le téléchargement s'est arrêté de façon inattendue.";
+const char* const NO_UPDATE_SOURCE = "Cette copie de Morvela n'a pas de source de mise à jour.";
 
-JobHandle<UpdateCheckResult> start_check(App& app)
+JobHandle<UpdateCheckResult> start_check(App& app, const UpdateSite& site)
 {
     auto [sender, receiver] = make_channel<UpdateCheckResult>();
     CancelFlag cancel;
     // Its one message comes through the channel; the thread is kept only for
     // the program's exit, which stops it and waits for it.
-    WorkerThread thread = app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint},
-                                                          app.services.update_site, cancel);
+    WorkerThread thread =
+        app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint}, site, cancel);
     return JobHandle<UpdateCheckResult>{std::move(receiver), cancel, std::move(thread)};
 }
 
@@ -88,9 +88,12 @@ void take_manual_check(App& app)
 void run_automatic_check(App& app)
 {
     UpdateUi& update = app.update_ui;
+    // Without an update source nothing is ever asked.
+    if (!app.services.update_site)
+        return;
     if (!update.auto_check) {
         if (update.state.is<UpdateState::None>() && !app.rec_state.active() && app.now() >= update.next_auto_check)
-            update.auto_check = start_check(app);
+            update.auto_check = start_check(app, *app.services.update_site);
         return;
     }
     std::optional<UpdateCheckResult> result = take_check_result(*update.auto_check);
@@ -200,7 +203,11 @@ void start_manual_update_check(App& app)
 {
     if (app.update_ui.manual_check)
         return;
-    app.update_ui.manual_check = start_check(app);
+    if (!app.services.update_site) {
+        app.update_ui.status = NO_UPDATE_SOURCE;
+        return;
+    }
+    app.update_ui.manual_check = start_check(app, *app.services.update_site);
     app.update_ui.status.reset();
 }
 
@@ -218,9 +225,10 @@ void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
     auto [sender, receiver] = make_channel<DownloadResult>();
     CancelFlag cancel;
-    WorkerThread thread =
-        app.services.start_update_download(manifest, received, EventSink<DownloadResult>{std::move(sender), app.repaint},
-                                           app.services.update_site, cancel);
+    // A manifest exists only once a site's check has found it.
+    WorkerThread thread = app.services.start_update_download(manifest, received,
+                                                             EventSink<DownloadResult>{std::move(sender), app.repaint},
+                                                             app.services.update_site.value_or(UpdateSite{}), cancel);
     app.update_ui.state.value =
         UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread), cancel};
     frame.request_repaint_after(DOWNLOAD_REPAINT);
@@ -240,10 +248,10 @@ void start_ready_installer(App& app, FrameIo& frame)
         frame.close_now = true;
         return;
     }
-    update.state.value =
-        UpdateState::Failed{std::move(taken.manifest),
-                            "L'installateur n'a pas pu démarrer. Téléchargez la dernière version sur " +
-                                std::string(MAKER_DOWNLOAD_PAGE) + "."};
+    std::string failure = "L'installateur n'a pas pu démarrer.";
+    if (app.services.update_site)
+        failure += " Téléchargez la dernière version sur " + update_download_page(*app.services.update_site) + ".";
+    update.state.value = UpdateState::Failed{std::move(taken.manifest), std::move(failure)};
 }
 
 void run_update_steps(App& app, FrameIo& frame)

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string_view>
 
-// Starts the manual check unless one runs; clears the last status line.
+// Starts the manual check unless one runs; clears the last status line. A
+// program built without an update source asks nothing: the status line says
+// that this copy has none.
 void start_manual_update_check(App& app);
 
 // Why the update cannot be installed now: a recording starting, running or

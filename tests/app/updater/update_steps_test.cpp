@@ -233,7 +233,7 @@ TEST(UpdateDownload, ItsEndLeadsToTheInstallerOrToTheFailedView)
          std::nullopt, "Le téléchargement de la mise à jour a échoué (connexion). Réessayez plus tard."},
         {"thread gone", std::nullopt, std::nullopt, "Le téléchargement s'est arrêté de façon inattendue."},
         {"installer refused", DownloadResult{installer}, "Impossible de lancer l'installateur",
-         "L'installateur n'a pas pu démarrer. Téléchargez la dernière version sur https://morvela.fr/telecharger."},
+         "L'installateur n'a pas pu démarrer. Téléchargez la dernière version sur https://maj.example/telecharger."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,11 +368,11 @@ TEST(UpdateEndToEnd, AManualCheckDownloadsAndStartsTheCheckedInstaller)
     AppDriver d;
     d.obs_exe = d.temp.path() / "obs64";
     d.real_update_workers = true;
-    d.update_site.host = "127.0.0.1:" + std::to_string(server.port());
-    d.update_site.public_key = key.public_key;
-    d.update_site.ca_file = HttpsTestServer::ca_file();
+    d.update_site->host = "127.0.0.1:" + std::to_string(server.port());
+    d.update_site->public_key = key.public_key;
+    d.update_site->ca_file = HttpsTestServer::ca_file();
     ManifestFields fields;
-    fields.url = update_site_prefix(d.update_site) + "Morvela-installateur-0.9.0.exe";
+    fields.url = update_site_prefix(*d.update_site) + "Morvela-installateur-0.9.0.exe";
     fields.sha256 = sha256_hex(hash.finish());
     fields.size = bytes.size();
     fields.notes = "Corrections.";
