@@ -125,7 +125,8 @@ bool App::on_exit()
     const auto deadline = std::chrono::steady_clock::now() + workers_exit_bound;
     bool all_ended = true;
     for (WorkerThread* thread : stopping) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up: a truncated wait would give up before the bound has passed.
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
         all_ended = thread->wait_for(std::max(left, milliseconds(0))) && all_ended;
     }
 

@@ -127,12 +127,6 @@ struct Flash {
     AppClock::time_point at;
 };
 
-// The audio-device lists being read on a helper thread, and their one result.
-struct PendingDeviceLists {
-    Receiver<AudioDeviceLists> result;
-    WorkerThread thread;
-};
-
 struct App {
     static std::unique_ptr<App> create(const CreationContext& context, AppServices services = real_app_services());
 
@@ -231,12 +225,12 @@ struct App {
     std::vector<AudioDevice> mic_devices;
     std::vector<AudioDevice> output_devices;
     bool devices_loaded = false;
-    std::optional<PendingDeviceLists> devices_reading; // the lists being read off the interface thread
+    LatestResult<AudioDeviceLists> devices_reading{repaint}; // the lists being read off the interface thread
     std::string transcribe_path;
     std::vector<ListedSession> recordings;
     std::optional<AppClock::time_point> recordings_scanned_at;
     std::map<std::filesystem::path, std::string> summary_titles;
-    RecordingsScan recordings_scan; // the listing that refills `recordings`, on a helper thread
+    RecordingsScan recordings_scan{repaint}; // the listing that refills `recordings`, on a helper thread
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
     std::optional<TranscriptionPanelFacts> transcription_panel_facts;

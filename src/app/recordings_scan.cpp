@@ -23,35 +23,7 @@ RecordingsScanResult scan_recordings(const std::optional<fs::path>& recordings_d
     return result;
 }
 
-void start_recordings_scan(RecordingsScan& scan, std::optional<fs::path> recordings_dir, RepaintHandle repaint,
-                           bool wake_window)
+void start_recordings_scan(RecordingsScan& scan, std::optional<fs::path> recordings_dir, WakeWindow wake)
 {
-    auto [sender, receiver] = make_channel<RecordingsScanResult>();
-    scan.pending.emplace(std::move(receiver));
-    scan.thread = WorkerThread::start(
-        [sender = std::move(sender), repaint = std::move(repaint), dir = std::move(recordings_dir),
-         wake_window]() mutable {
-            sender.send(scan_recordings(dir));
-            if (wake_window)
-                repaint.request_repaint();
-        });
-}
-
-std::optional<RecordingsScanResult> take_recordings_scan(RecordingsScan& scan)
-{
-    if (!scan.pending)
-        return std::nullopt;
-    RecordingsScanResult result;
-    switch (scan.pending->poll(result)) {
-    case ReceiveStatus::Empty:
-        return std::nullopt;
-    case ReceiveStatus::Closed:
-        scan.pending.reset();
-        return std::nullopt;
-    case ReceiveStatus::Value:
-        break;
-    }
-    scan.pending.reset();
-    scan.listed_once = true;
-    return result;
+    scan.request([dir = std::move(recordings_dir)] { return scan_recordings(dir); }, wake);
 }

@@ -2,19 +2,16 @@
 // recordings folder and reading the formatted titles touch the disk, and a
 // slow or network folder must not hold a frame.
 //
-//   if (!scan.pending && due)
-//       start_recordings_scan(scan, effective_recordings_dir(config.recordings_dir), repaint);
-//   if (std::optional<RecordingsScanResult> done = take_recordings_scan(scan))
-//       use(*done);
+//   if (scan.poll())
+//       use(*scan.latest());
+//   if (!scan.busy() && due)
+//       start_recordings_scan(scan, effective_recordings_dir(config.recordings_dir), WakeWindow::No);
 //
-// One listing at a time; its result comes back through a channel followed by
-// a repaint request. The frame keeps using the last result meanwhile.
+// One listing at a time; the frame keeps using the last result meanwhile.
 #pragma once
 
 #include "session/listing.h"
-#include "sync/channel.h"
-#include "sync/repaint.h"
-#include "sync/worker_thread.h"
+#include "sync/latest_result.h"
 
 #include <filesystem>
 #include <map>
@@ -30,23 +27,16 @@ struct RecordingsScanResult {
     std::map<std::filesystem::path, std::string> summary_titles; // video path → formatted title
 };
 
-struct RecordingsScan {
-    std::optional<Receiver<RecordingsScanResult>> pending; // a listing under way
-    WorkerThread thread;
-    bool listed_once = false; // a listing has come back since start-up
-};
+// latest() is empty until a first listing has come back.
+using RecordingsScan = LatestResult<RecordingsScanResult>;
 
 // The work of one listing: the sessions of the folder (none without a
 // folder) and the titles of the formatted texts beside their videos.
 RecordingsScanResult scan_recordings(const std::optional<std::filesystem::path>& recordings_dir);
 
-// Starts a listing on its own thread; the caller checked that none is pending.
-// With `wake_window` the window is asked for a frame once the listing is in;
+// Starts a listing, or has it wait for the one under way. With
+// WakeWindow::Yes the window is asked for a frame once the listing is in;
 // otherwise the next frame that comes takes it (an idle window draws one
 // every 2 seconds, so a routine refresh never wakes it by itself).
 void start_recordings_scan(RecordingsScan& scan, std::optional<std::filesystem::path> recordings_dir,
-                           RepaintHandle repaint, bool wake_window);
-
-// The pending listing's result once it has come back. A listing whose thread
-// ended without a result (it cannot, short of a crash) is dropped.
-std::optional<RecordingsScanResult> take_recordings_scan(RecordingsScan& scan);
+                           WakeWindow wake);

@@ -28,13 +28,7 @@ char ascii_lower(char c)
 HttpClientSettings obs_http_agent(OverallLimit limit, const ServiceAddresses& addresses,
                                   const std::optional<CancelFlag>& cancel)
 {
-    HttpClientSettings client;
-    client.user_agent = std::string(OBS_USER_AGENT);
-    client.connect_limit = std::chrono::seconds(15);
-    if (limit == OverallLimit::ThirtySeconds)
-        client.overall_limit = std::chrono::seconds(30);
-    client.stall_limit = std::chrono::seconds(30);
-    client.ca_file = addresses.ca_file;
+    HttpClientSettings client = http_client_settings(OBS_HTTP_NAME, limit, addresses.ca_file);
     client.cancel = cancel;
     return client;
 }

@@ -29,7 +29,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view OBS_USER_AGENT = "Vardelis/0.8.1";
+// The name of every OBS request: "Vardelis/0.8.1".
+inline constexpr HttpClientName OBS_HTTP_NAME{"Vardelis", "0.8.1"};
 inline constexpr std::string_view OBS_RELEASE_PATH = "/repos/obsproject/obs-studio/releases/latest";
 inline constexpr std::string_view OBS_MINIMUM_VERSION = "28.0.0";
 inline constexpr std::string_view OBS_ARCHIVE_SUFFIX = "-Windows-x64.zip";

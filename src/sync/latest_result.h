@@ -14,7 +14,9 @@
 // for it, and a later request replaces one still waiting: only the newest
 // waiting request runs, so a slow folder costs one run in flight and one
 // waiting, never a queue. Each result is followed by a repaint request, so the
-// window takes it at its next frame.
+// window takes it at its next frame; a request made with WakeWindow::No asks
+// for none, and its result waits for the next frame the window draws anyway
+// (an idle window still draws one now and then).
 //
 // The work must report its own failures in its result (T holds an expected
 // or an optional): an exception escaping it is caught on the helper thread
@@ -37,6 +39,9 @@
 #include <optional>
 #include <utility>
 
+// Whether a run's end asks the window for a frame.
+enum class WakeWindow : bool { No, Yes };
+
 template <typename T>
 class LatestResult {
 public:
@@ -48,20 +53,31 @@ public:
     LatestResult& operator=(const LatestResult&) = delete;
 
     // Runs `work` on the helper thread, at once when nothing runs, otherwise
-    // after the run under way (replacing any request still waiting).
-    void request(std::function<T()> work)
+    // after the run under way (replacing any request still waiting). Throws
+    // when no thread can start; the runner is then idle with nothing waiting.
+    void request(std::function<T()> work, WakeWindow wake = WakeWindow::Yes)
     {
         bool start_thread = false;
         {
             std::lock_guard lock(shared_->mutex);
             shared_->waiting = std::move(work);
+            shared_->waiting_wakes = wake;
             if (!shared_->running) {
                 shared_->running = true;
                 start_thread = true;
             }
         }
-        if (start_thread)
+        if (!start_thread)
+            return;
+        try {
             (void)WorkerThread::start([shared = shared_] { run_all(*shared); });
+        } catch (...) {
+            // Otherwise the runner would stay busy forever.
+            std::lock_guard lock(shared_->mutex);
+            shared_->waiting = nullptr;
+            shared_->running = false;
+            throw;
+        }
     }
 
     // Takes the newest result that arrived since the last poll; true when one
@@ -97,6 +113,7 @@ private:
         std::condition_variable changed;
         RepaintHandle repaint;
         std::function<T()> waiting; // the next work to run; empty when none
+        WakeWindow waiting_wakes = WakeWindow::Yes;
         bool running = false;       // the helper thread is alive and owns `waiting`
         std::optional<T> result;    // the newest result not taken yet
     };
@@ -106,6 +123,7 @@ private:
     {
         while (true) {
             std::function<T()> work;
+            WakeWindow wake = WakeWindow::Yes;
             {
                 std::lock_guard lock(shared.mutex);
                 if (!shared.waiting) {
@@ -115,6 +133,7 @@ private:
                 }
                 work = std::move(shared.waiting);
                 shared.waiting = nullptr;
+                wake = shared.waiting_wakes;
             }
             std::optional<T> result;
             try {
@@ -126,7 +145,8 @@ private:
                 std::lock_guard lock(shared.mutex);
                 shared.result = std::move(result);
             }
-            shared.repaint.request_repaint();
+            if (wake == WakeWindow::Yes)
+                shared.repaint.request_repaint();
         }
     }
 

@@ -21,14 +21,7 @@ char ascii_lower(char c)
 
 HttpClientSettings tools_http_agent(OverallLimit limit, const ServiceAddresses& addresses)
 {
-    HttpClientSettings client;
-    client.user_agent = "Morvela/" + std::string(APP_VERSION_TEXT);
-    client.connect_limit = std::chrono::seconds(15);
-    if (limit == OverallLimit::ThirtySeconds)
-        client.overall_limit = TOOLS_LOOKUP_LIMIT;
-    client.stall_limit = std::chrono::seconds(30);
-    client.ca_file = addresses.ca_file;
-    return client;
+    return http_client_settings(MORVELA_HTTP_NAME, limit, addresses.ca_file);
 }
 
 std::string tools_http_error_text(const HttpError& error)

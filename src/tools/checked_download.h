@@ -27,7 +27,6 @@
 #include <string_view>
 #include <system_error>
 
-inline constexpr std::chrono::seconds TOOLS_LOOKUP_LIMIT{30};
 inline constexpr uint64_t GITHUB_BODY_LIMIT_BYTES = 10 * 1024 * 1024;
 
 // What receives a download's progress reports (the job's Download event).

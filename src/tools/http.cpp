@@ -224,6 +224,19 @@ std::string seconds_text(std::chrono::milliseconds duration)
 
 } // namespace
 
+HttpClientSettings http_client_settings(HttpClientName name, OverallLimit limit,
+                                        const std::optional<std::filesystem::path>& ca_file)
+{
+    HttpClientSettings client;
+    client.user_agent = std::string(name.product) + "/" + std::string(name.version);
+    client.connect_limit = std::chrono::seconds(15);
+    if (limit == OverallLimit::ThirtySeconds)
+        client.overall_limit = LOOKUP_TIME_LIMIT;
+    client.stall_limit = std::chrono::seconds(30);
+    client.ca_file = ca_file;
+    return client;
+}
+
 bool is_loopback_http_address(std::string_view url)
 {
     constexpr std::string_view LOOPBACK = "http://127.0.0.1";

@@ -1,9 +1,7 @@
 // HTTPS requests for the program's release lookups and downloads, over
 // libcurl. One blocking GET per call, on the caller's thread:
 //
-//     HttpClientSettings client;
-//     client.user_agent = "Vardelis/0.8.1";
-//     client.overall_limit = std::chrono::seconds(30);
+//     HttpClientSettings client = http_client_settings(MORVELA_HTTP_NAME, OverallLimit::ThirtySeconds);
 //     HttpRequest request = github_accept_header({addresses.github_api + "/repos/o/r/releases/latest", {}});
 //     auto body = http_get_text(client, request, 10 * 1024 * 1024);
 //     if (!body) ... body.error().kind tells a refusal (status) from a failure
@@ -20,6 +18,7 @@
 #pragma once
 
 #include "sync/cancel_flag.h"
+#include "tools/versions.h"
 
 #include <chrono>
 #include <cstdint>
@@ -82,6 +81,18 @@ enum class OverallLimit : uint8_t {
     None,          // file downloads, however long they last while bytes keep coming
 };
 
+// The overall limit of OverallLimit::ThirtySeconds.
+inline constexpr std::chrono::seconds LOOKUP_TIME_LIMIT{30};
+
+// What a client calls itself: its User-Agent is "<product>/<version>".
+struct HttpClientName {
+    std::string_view product;
+    std::string_view version;
+};
+
+// The name of the tool manager's and the updater's requests: "Morvela/0.8.1".
+inline constexpr HttpClientName MORVELA_HTTP_NAME{"Morvela", APP_VERSION_TEXT};
+
 struct HttpClientSettings {
     std::string user_agent;
     std::chrono::seconds connect_limit{15};
@@ -102,6 +113,13 @@ struct HttpClientSettings {
     // not wait for a slow server.
     std::optional<CancelFlag> cancel;
 };
+
+// The settings every client of the program starts from: the User-Agent of
+// `name`, 15 s to connect, 30 s at most without a byte, the overall limit
+// asked for, and the authorities of `ca_file` trusted (tests). A client with
+// other limits changes them on the result.
+HttpClientSettings http_client_settings(HttpClientName name, OverallLimit limit,
+                                        const std::optional<std::filesystem::path>& ca_file = {});
 
 // Whether the address is "http://127.0.0.1", then optionally ":" and a port
 // number, then nothing or a path starting with "/". "http://127.0.0.1.x.net/"

@@ -27,13 +27,11 @@ UpdateCheckResult failed(std::string text)
 HttpClientSettings update_http_agent(std::chrono::seconds overall_limit, HttpsOnly https_only,
                                      const std::optional<std::filesystem::path>& ca_file)
 {
-    HttpClientSettings client;
-    client.user_agent = "Morvela/" + std::string(APP_VERSION_TEXT);
+    HttpClientSettings client = http_client_settings(MORVELA_HTTP_NAME, OverallLimit::None, ca_file);
     client.connect_limit = UPDATE_CONNECT_LIMIT;
     client.overall_limit = overall_limit;
     // Only the overall limit ends a slow transfer.
     client.stall_limit = overall_limit;
-    client.ca_file = ca_file;
     client.allow_loopback_http = https_only == HttpsOnly::No;
     return client;
 }

@@ -68,9 +68,7 @@ struct SettingsPage {
     // The device lists read on the helper thread, then taken by a frame.
     void finish_device_reading()
     {
-        if (d.app->devices_reading) {
-            ASSERT_TRUE(d.app->devices_reading->thread.wait_for(std::chrono::seconds(10)));
-        }
+        ASSERT_TRUE(d.app->devices_reading.wait_idle(std::chrono::seconds(10)));
         frame();
         frame();
     }
@@ -418,7 +416,7 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     // The listing is held: frames go on, showing the system default alone.
     s.tab("Audio");
     s.frame();
-    EXPECT_TRUE(s.d.app->devices_reading.has_value());
+    EXPECT_TRUE(s.d.app->devices_reading.busy());
     EXPECT_FALSE(s.d.app->devices_loaded);
     EXPECT_TRUE(s.shows("Par défaut de Windows"));
 
@@ -435,7 +433,7 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     s.tab("Général");
     s.tab("Audio");
     s.frame();
-    EXPECT_FALSE(s.d.app->devices_reading.has_value());
+    EXPECT_FALSE(s.d.app->devices_reading.busy());
     EXPECT_EQ(s.d.device_listings, 2);
 
     // A stored microphone that the new list lacks shows as missing, and stays stored.

@@ -99,3 +99,20 @@ TEST(LatestResult, DroppingTheRunnerLeavesARunToEndAlone)
     release.set_value();
     EXPECT_EQ(ended.get_future().wait_for(10s), std::future_status::ready);
 }
+
+TEST(LatestResult, OnlyARunAskedToWakeTheWindowRequestsARepaint)
+{
+    std::atomic<int> wakes = 0;
+    RepaintTarget target = open_repaint_target([&] { ++wakes; });
+    LatestResult<int> runner{RepaintHandle(target)};
+    runner.request([] { return 1; }, WakeWindow::No);
+    ASSERT_TRUE(runner.wait_idle(10s));
+    EXPECT_EQ(wakes, 0);
+    EXPECT_TRUE(runner.poll()); // the result is there for the next frame all the same
+    EXPECT_EQ(runner.latest(), 1);
+
+    runner.request([] { return 2; });
+    ASSERT_TRUE(runner.wait_idle(10s));
+    EXPECT_EQ(wakes, 1);
+    close_repaint_target(target);
+}

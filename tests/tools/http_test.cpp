@@ -25,6 +25,29 @@ protected:
 
 } // namespace
 
+TEST(HttpClientSettings, NameTheClientAndSetTheLimitsAskedFor)
+{
+    struct Case {
+        HttpClientName name;
+        OverallLimit limit;
+        const char* user_agent;
+        std::optional<std::chrono::seconds> overall;
+    };
+    const Case cases[] = {
+        {MORVELA_HTTP_NAME, OverallLimit::ThirtySeconds, "Morvela/0.8.1", std::chrono::seconds(30)},
+        {{"Vardelis", "0.8.1"}, OverallLimit::None, "Vardelis/0.8.1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HttpClientSettings client = http_client_settings(c.name, c.limit, "/ca.pem");
+        EXPECT_EQ(client.user_agent, c.user_agent);
+        EXPECT_EQ(client.overall_limit, c.overall) << c.user_agent;
+        EXPECT_EQ(client.connect_limit, std::chrono::seconds(15));
+        EXPECT_EQ(client.stall_limit, std::chrono::seconds(30));
+        EXPECT_EQ(client.ca_file, std::filesystem::path("/ca.pem"));
+        EXPECT_FALSE(client.allow_loopback_http);
+    }
+}
+
 TEST(GithubAcceptHeader, ReplacesAnyAcceptHeader)
 {
     HttpRequest request{"https://x", {{"accept", "text/html"}, {"X-Other", "1"}}};

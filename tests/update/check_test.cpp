@@ -110,6 +110,7 @@ TEST(UpdateHttpAgent, SetsTheUpdatersLimitsAndUserAgent)
     EXPECT_EQ(client.user_agent, "Morvela/0.8.1");
     EXPECT_EQ(client.overall_limit, std::chrono::seconds(900));
     EXPECT_EQ(client.connect_limit, std::chrono::seconds(10));
+    EXPECT_EQ(client.stall_limit, std::chrono::seconds(900)) << "only the overall limit ends a slow transfer";
     EXPECT_FALSE(client.allow_loopback_http);
     EXPECT_TRUE(update_http_agent(MANIFEST_TIME_LIMIT, HttpsOnly::No).allow_loopback_http);
 }

@@ -38,21 +38,20 @@ struct RowAction {
 // (never scanned, or scanned 3 seconds ago or more).
 void refresh_recordings(App& app)
 {
-    if (std::optional<RecordingsScanResult> done = take_recordings_scan(app.recordings_scan)) {
-        app.recordings = std::move(done->recordings);
-        app.summary_titles = std::move(done->summary_titles);
+    if (app.recordings_scan.poll()) {
+        app.recordings = app.recordings_scan.latest()->recordings;
+        app.summary_titles = app.recordings_scan.latest()->summary_titles;
     }
-    if (app.recordings_scan.pending)
+    if (app.recordings_scan.busy())
         return;
     const AppClock::time_point now = app.now();
     if (const auto& last = app.recordings_scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
         return;
     // The first listing and one asked for (the cache marked never scanned)
     // show at once; the routine refresh waits for the next frame.
-    const bool wake_window = !app.recordings_scanned_at;
+    const WakeWindow wake = app.recordings_scanned_at ? WakeWindow::No : WakeWindow::Yes;
     app.recordings_scanned_at = now;
-    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), app.repaint,
-                          wake_window);
+    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), wake);
 }
 
 // "01/03/2025 23:30", in the offset the text carries; empty when the text is
@@ -226,7 +225,7 @@ void recordings_list(App& app, size_t limit)
     if (app.recordings.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
-        if (app.recordings_scan.listed_once)
+        if (app.recordings_scan.latest())
             no_recordings_label(*app.ui);
         vertical_space(10);
         return;

@@ -5,7 +5,6 @@
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "shell/openers.h"
-#include "sync/event_sink.h"
 #include "text/unicode_text.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -175,14 +174,15 @@ bool device_combo(Ui& ui, std::string_view label, std::string_view id, std::span
 AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(AudioDirection)>& list)
 {
     AudioDeviceLists lists;
+    // Every failure gives an empty list: the reading always has a result.
     try {
         lists.mic_devices = list(AudioDirection::Microphones);
-    } catch (const std::exception&) {
+    } catch (...) {
         lists.mic_devices.clear();
     }
     try {
         lists.output_devices = list(AudioDirection::Outputs);
-    } catch (const std::exception&) {
+    } catch (...) {
         lists.output_devices.clear();
     }
     lists.devices_loaded = true;
@@ -262,19 +262,14 @@ void settings_page(App& app)
 
 void start_reading_audio_devices(App& app)
 {
-    if (app.devices_reading)
+    if (app.devices_reading.busy())
         return;
     if (!app.services.list_audio_devices) {
         app.devices_loaded = true;
         return;
     }
-    auto [sender, receiver] = make_channel<AudioDeviceLists>();
-    EventSink<AudioDeviceLists> sink{std::move(sender), app.repaint};
     try {
-        WorkerThread thread = WorkerThread::start([sink, list = app.services.list_audio_devices] {
-            (void)sink.send(read_device_lists(list));
-        });
-        app.devices_reading = PendingDeviceLists{std::move(receiver), std::move(thread)};
+        app.devices_reading.request([list = app.services.list_audio_devices] { return read_device_lists(list); });
     } catch (const std::exception&) {
         // No thread: the lists stay empty, as for any failure to read them.
         app.mic_devices.clear();
@@ -285,23 +280,12 @@ void start_reading_audio_devices(App& app)
 
 void collect_audio_devices(App& app)
 {
-    if (!app.devices_reading)
+    if (!app.devices_reading.poll())
         return;
-    AudioDeviceLists lists;
-    switch (app.devices_reading->result.poll(lists)) {
-    case ReceiveStatus::Empty:
-        return;
-    case ReceiveStatus::Value:
-        app.mic_devices = std::move(lists.mic_devices);
-        app.output_devices = std::move(lists.output_devices);
-        break;
-    case ReceiveStatus::Closed:
-        app.mic_devices.clear();
-        app.output_devices.clear();
-        break;
-    }
+    const AudioDeviceLists& lists = *app.devices_reading.latest();
+    app.mic_devices = lists.mic_devices;
+    app.output_devices = lists.output_devices;
     app.devices_loaded = true;
-    app.devices_reading.reset();
 }
 
 // ---- Général ----

@@ -52,7 +52,7 @@ struct RecordingsFixture : PageFixture {
     void list()
     {
         show();
-        ASSERT_TRUE(app().recordings_scan.thread.wait_for(std::chrono::seconds(10)));
+        ASSERT_TRUE(app().recordings_scan.wait_idle(std::chrono::seconds(10)));
         show();
     }
 };
@@ -166,9 +166,11 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
         const std::string date = "2025-03-0" + std::to_string(i + 1);
         f.add(date, finished("s" + std::to_string(i), date + "T09:00:00+01:00"));
     }
+    const auto listed_at = f.app().recordings_scanned_at;
     f.d.advance(std::chrono::milliseconds(2999));
     f.show();
-    EXPECT_FALSE(f.app().recordings_scan.pending) << "not due yet";
+    EXPECT_EQ(f.app().recordings_scanned_at, listed_at) << "not due yet";
+    EXPECT_FALSE(f.app().recordings_scan.busy());
     EXPECT_TRUE(f.app().recordings.empty());
 
     f.d.advance(std::chrono::milliseconds(1));
@@ -186,6 +188,24 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
     f.app().recordings_scanned_at.reset();
     f.list();
     EXPECT_TRUE(f.shows("07/03/2025 09:00 · transcrit · Bilan"));
+}
+
+TEST(RecordingsList, OnlyTheFirstListingAndOneAskedForWakeTheWindow)
+{
+    RecordingsFixture f;
+    // A listing's repaint request comes before the runner goes idle, so each
+    // check below sees it or its absence.
+    (void)f.d.wait_for_repaint(std::chrono::milliseconds(0));
+    f.list();
+    EXPECT_TRUE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "the first listing";
+
+    f.d.advance(std::chrono::seconds(3));
+    f.list();
+    EXPECT_FALSE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a routine refresh";
+
+    f.app().recordings_scanned_at.reset();
+    f.list();
+    EXPECT_TRUE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a listing asked for";
 }
 
 TEST(RecordingsList, NoFolderMeansAnEmptyListAndNoFolderButton)
