@@ -133,6 +133,46 @@ struct PendingDeviceLists {
     WorkerThread thread;
 };
 
+// The OBS copy being installed, and what the preparation screen shows of it.
+struct ObsInstallView {
+    std::optional<JobHandle<ObsInstallEvent>> job;
+    std::optional<std::pair<uint64_t, uint64_t>> progress; // bytes done, bytes total
+    std::optional<std::string> error;
+    bool auto_started = false; // the preparation screen starts one installation by itself, once
+};
+
+// The sound test: a short recording whose loudest levels tell whether the
+// microphone and the meeting were heard.
+struct SoundTest {
+    bool running = false; // the active recording is a sound test
+    LevelTriple peaks;
+    bool mic_heard = false;
+    bool meeting_heard = false;
+    std::optional<std::filesystem::path> file; // the last test's video, to listen to again
+};
+
+// One global hotkey: its listener while a recording runs, and its settings
+// field. Each hotkey gets one try per recording.
+struct HotkeySlot {
+    std::optional<HotkeyListener> listener;
+    bool tried = false;
+    std::string text;                 // the settings field's text
+    std::optional<std::string> error; // shown under the field
+};
+inline constexpr size_t MARKER_HOTKEY = 0; // "Marquer un moment important"
+inline constexpr size_t GUEST_HOTKEY = 1;  // "Nouvel intervenant"
+
+// The watch on the meeting window for automatic recording.
+struct ZoomWatch {
+    bool auto_started = false; // the running recording was started by the watch
+    std::optional<AppClock::time_point> last_look;
+    std::optional<AppClock::time_point> absent_since;
+    bool window_seen = false;
+    // An automatic start waiting for the free-space measure asked when the
+    // meeting appeared: the disk row is judged on the folder as it is now.
+    std::optional<AppClock::time_point> start_asked_at;
+};
+
 struct App {
     static std::unique_ptr<App> create(const CreationContext& context, AppServices services = real_app_services());
 
@@ -151,7 +191,7 @@ struct App {
     // Actions the pages call. None waits; problems land in a field a page shows.
     void save_settings();
     void start_obs_install();
-    void start_recording(bool sound_test);
+    void start_recording(bool is_sound_test);
     void refresh_checks(bool force);
     void apply_recordings_dir();
     void start_transcription(const std::filesystem::path& video);
@@ -175,10 +215,7 @@ struct App {
 
     // Workers.
     RecorderHandle recorder_handle;
-    std::optional<JobHandle<ObsInstallEvent>> obs_install;
-    std::optional<std::pair<uint64_t, uint64_t>> obs_install_progress; // bytes done, bytes total
-    std::optional<std::string> obs_install_error;
-    bool obs_auto_install_started = false;
+    ObsInstallView obs_install;
     AnalysisJob analysis_job;
     SummaryJob summary_job;
     std::optional<std::filesystem::path> pending_summary;
@@ -186,11 +223,7 @@ struct App {
 
     // Recording.
     RecState rec_state;
-    bool is_sound_test = false;
-    LevelTriple sound_test_peaks;
-    bool mic_heard = false;
-    bool meeting_heard = false;
-    std::optional<std::filesystem::path> sound_test_file;
+    SoundTest sound_test;
     LevelTriple level_holds;
     AppClock::time_point levels_updated_at;
     std::vector<std::string> notices;
@@ -200,23 +233,9 @@ struct App {
     Questions questions;
 
     // Hotkeys, listening only while a recording runs.
-    std::optional<HotkeyListener> marker_listener;
-    std::optional<HotkeyListener> guest_listener;
-    bool marker_hotkey_tried = false;
-    bool guest_hotkey_tried = false;
-    std::string marker_hotkey_text;
-    std::string guest_hotkey_text;
-    std::optional<std::string> marker_hotkey_error;
-    std::optional<std::string> guest_hotkey_error;
+    std::array<HotkeySlot, 2> hotkeys; // [MARKER_HOTKEY], [GUEST_HOTKEY]
 
-    // Zoom automatic recording.
-    bool auto_started = false;
-    std::optional<AppClock::time_point> zoom_last_look;
-    std::optional<AppClock::time_point> zoom_absent_since;
-    bool zoom_window_seen = false;
-    // An automatic start waiting for the free-space measure asked when the
-    // meeting appeared: the disk row is judged on the folder as it is now.
-    std::optional<AppClock::time_point> auto_start_asked_at;
+    ZoomWatch zoom; // automatic recording
 
     // Page choices and caches.
     uint8_t page = 0;         // a Page

@@ -172,7 +172,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
         {"onglet Raccourcis", [&] { s.tab("Raccourcis clavier"); }, std::nullopt},
         {"raccourci en cours de saisie",
          [&] {
-             s.d.app->marker_hotkey_text = " ctrl + alt + f9 ";
+             s.d.app->hotkeys[MARKER_HOTKEY].text = " ctrl + alt + f9 ";
              s.click("raccourci");
          },
          std::nullopt},
@@ -186,7 +186,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
          nlohmann::json::object()},
         {"raccourci invalide",
          [&] {
-             s.d.app->marker_hotkey_text = "F9";
+             s.d.app->hotkeys[MARKER_HOTKEY].text = "F9";
              s.click("raccourci");
              s.click("Poser un moment important");
          },
@@ -383,15 +383,15 @@ TEST(SettingsPage, HotkeyErrorsShowUnderTheFieldAndTheResetStoresTheDefault)
     SettingsPage s([](AppDriver& d) { d.config->guest_hotkey = "Ctrl+Alt+Shift+F9"; });
     s.tab("Raccourcis clavier");
 
-    s.d.app->marker_hotkey_text = "Shift+Ctrl+Alt+F9";
+    s.d.app->hotkeys[MARKER_HOTKEY].text = "Shift+Ctrl+Alt+F9";
     s.click("raccourci");
     s.click("Poser un moment important");
     s.frame();
     EXPECT_TRUE(s.shows("Ce raccourci est déjà celui du nouvel intervenant."));
     EXPECT_EQ(s.d.app->config.marker_hotkey, "Ctrl+Alt+Shift+F9");
-    EXPECT_EQ(s.d.app->marker_hotkey_text, "Shift+Ctrl+Alt+F9") << "the field keeps what was typed";
+    EXPECT_EQ(s.d.app->hotkeys[MARKER_HOTKEY].text, "Shift+Ctrl+Alt+F9") << "the field keeps what was typed";
 
-    s.d.app->marker_hotkey_text = "Ctrl+Alt";
+    s.d.app->hotkeys[MARKER_HOTKEY].text = "Ctrl+Alt";
     s.click("raccourci");
     s.click("Poser un moment important");
     s.frame();
@@ -403,7 +403,7 @@ TEST(SettingsPage, HotkeyErrorsShowUnderTheFieldAndTheResetStoresTheDefault)
     s.click("Rétablir le raccourci d'origine");
     s.frame();
     EXPECT_EQ(s.d.app->config.guest_hotkey, "Ctrl+Alt+Shift+F10");
-    EXPECT_EQ(s.d.app->guest_hotkey_text, "Ctrl+Alt+Shift+F10");
+    EXPECT_EQ(s.d.app->hotkeys[GUEST_HOTKEY].text, "Ctrl+Alt+Shift+F10");
     EXPECT_EQ(s.d.saved_config()["guest_hotkey"], "Ctrl+Alt+Shift+F10");
     EXPECT_TRUE(s.shows("Raccourci invalide : aucune touche indiquée"));
 }
