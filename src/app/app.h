@@ -134,6 +134,31 @@ struct PendingDeviceLists {
 };
 
 // The OBS copy being installed, and what the preparation screen shows of it.
+// What the settings page keeps between frames.
+struct SettingsPageState {
+    uint8_t tab = 0; // a position in the page's list of tabs
+    std::vector<AudioDevice> mic_devices;
+    std::vector<AudioDevice> output_devices;
+    bool devices_loaded = false;
+    std::optional<PendingDeviceLists> devices_reading; // the lists being read off the interface thread
+    std::string zoom_text; // the zoom's value field while it is edited
+};
+
+// What the list of recordings keeps between frames (the recordings page,
+// and the home page's recent rows).
+struct RecordingsPageState {
+    std::vector<ListedSession> list;
+    std::optional<AppClock::time_point> scanned_at;
+    std::map<std::filesystem::path, std::string> summary_titles; // by video
+    RecordingsScan scan; // the listing that refills `list`, on a helper thread
+};
+
+// The state each page keeps for itself.
+struct PageStates {
+    RecordingsPageState recordings;
+    SettingsPageState settings;
+};
+
 struct ObsInstallView {
     std::optional<JobHandle<ObsInstallEvent>> job;
     std::optional<std::pair<uint64_t, uint64_t>> progress; // bytes done, bytes total
@@ -239,7 +264,7 @@ struct App {
 
     // Page choices and caches.
     uint8_t page = 0;         // a Page
-    uint8_t settings_tab = 0;
+    PageStates pages;
     std::vector<Monitor> screens;
     size_t screen_index = 0;
     std::string session_name;
@@ -247,15 +272,7 @@ struct App {
     bool uses_headset = true;
     std::vector<CheckRow> checks;
     std::optional<AppClock::time_point> checks_refreshed_at;
-    std::vector<AudioDevice> mic_devices;
-    std::vector<AudioDevice> output_devices;
-    bool devices_loaded = false;
-    std::optional<PendingDeviceLists> devices_reading; // the lists being read off the interface thread
     std::string transcribe_path;
-    std::vector<ListedSession> recordings;
-    std::optional<AppClock::time_point> recordings_scanned_at;
-    std::map<std::filesystem::path, std::string> summary_titles;
-    RecordingsScan recordings_scan; // the listing that refills `recordings`, on a helper thread
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
     std::optional<TranscriptionPanelFacts> transcription_panel_facts;

@@ -94,7 +94,7 @@ void poll_summary_job(App& app)
                            job = SummaryJob{};
                            job.result = std::move(done.outcome);
                            // The list shows the new title at its next frame.
-                           app.recordings_scanned_at.reset();
+                           app.pages.recordings.scanned_at.reset();
                        },
                        [&](SummaryEvent::Failed& failed) {
                            job = SummaryJob{};

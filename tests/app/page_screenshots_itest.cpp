@@ -357,7 +357,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
         steps.push_back({"showing " + shot.file, 5s, {}, [&shot, budget_video](WindowView& view) {
                              view.app.page = static_cast<uint8_t>(shot.page);
                              if (shot.tab)
-                                 view.app.settings_tab = *shot.tab;
+                                 view.app.pages.settings.tab = *shot.tab;
                              view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
                              scroll_central_panel_to(0);
                          }});

@@ -68,8 +68,8 @@ struct SettingsPage {
     // The device lists read on the helper thread, then taken by a frame.
     void finish_device_reading()
     {
-        if (d.app->devices_reading) {
-            ASSERT_TRUE(d.app->devices_reading->thread.wait_for(std::chrono::seconds(10)));
+        if (d.app->pages.settings.devices_reading) {
+            ASSERT_TRUE(d.app->pages.settings.devices_reading->thread.wait_for(std::chrono::seconds(10)));
         }
         frame();
         frame();
@@ -418,13 +418,13 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     // The listing is held: frames go on, showing the system default alone.
     s.tab("Audio");
     s.frame();
-    EXPECT_TRUE(s.d.app->devices_reading.has_value());
-    EXPECT_FALSE(s.d.app->devices_loaded);
+    EXPECT_TRUE(s.d.app->pages.settings.devices_reading.has_value());
+    EXPECT_FALSE(s.d.app->pages.settings.devices_loaded);
     EXPECT_TRUE(s.shows("Par défaut de Windows"));
 
     release.set_value();
     s.finish_device_reading();
-    EXPECT_TRUE(s.d.app->devices_loaded);
+    EXPECT_TRUE(s.d.app->pages.settings.devices_loaded);
     EXPECT_EQ(s.d.device_listings, 2);
     EXPECT_TRUE(s.shows("Par défaut de Windows (Casque USB)"));
     EXPECT_TRUE(s.shows("Par défaut de Windows (Haut-parleurs)"));
@@ -435,7 +435,7 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     s.tab("Général");
     s.tab("Audio");
     s.frame();
-    EXPECT_FALSE(s.d.app->devices_reading.has_value());
+    EXPECT_FALSE(s.d.app->pages.settings.devices_reading.has_value());
     EXPECT_EQ(s.d.device_listings, 2);
 
     // A stored microphone that the new list lacks shows as missing, and stays stored.

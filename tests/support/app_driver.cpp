@@ -13,8 +13,8 @@ AppDriver::AppDriver() : data_folder(temp.path() / "data")
 AppDriver::~AppDriver()
 {
     // A device listing still under way calls back into this driver.
-    if (app && app->devices_reading)
-        app->devices_reading->thread.wait_for(std::chrono::seconds(10));
+    if (app && app->pages.settings.devices_reading)
+        app->pages.settings.devices_reading->thread.wait_for(std::chrono::seconds(10));
     // The app's worker handles go before the channels the test holds.
     app.reset();
     if (repaint_target_)

@@ -38,20 +38,20 @@ struct RowAction {
 // (never scanned, or scanned 3 seconds ago or more).
 void refresh_recordings(App& app)
 {
-    if (std::optional<RecordingsScanResult> done = take_recordings_scan(app.recordings_scan)) {
-        app.recordings = std::move(done->recordings);
-        app.summary_titles = std::move(done->summary_titles);
+    if (std::optional<RecordingsScanResult> done = take_recordings_scan(app.pages.recordings.scan)) {
+        app.pages.recordings.list = std::move(done->recordings);
+        app.pages.recordings.summary_titles = std::move(done->summary_titles);
     }
-    if (app.recordings_scan.pending)
+    if (app.pages.recordings.scan.pending)
         return;
     const AppClock::time_point now = app.now();
-    if (const auto& last = app.recordings_scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
+    if (const auto& last = app.pages.recordings.scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
         return;
     // The first listing and one asked for (the cache marked never scanned)
     // show at once; the routine refresh waits for the next frame.
-    const bool wake_window = !app.recordings_scanned_at;
-    app.recordings_scanned_at = now;
-    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), app.repaint,
+    const bool wake_window = !app.pages.recordings.scanned_at;
+    app.pages.recordings.scanned_at = now;
+    start_recordings_scan(app.pages.recordings.scan, effective_recordings_dir(app.config.recordings_dir), app.repaint,
                           wake_window);
 }
 
@@ -86,8 +86,8 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
         files = video_files(*video);
     }
     const bool transcribed = video && has_transcript(*video);
-    const auto title = video ? app.summary_titles.find(*video) : app.summary_titles.end();
-    const bool has_title = title != app.summary_titles.end();
+    const auto title = video ? app.pages.recordings.summary_titles.find(*video) : app.pages.recordings.summary_titles.end();
+    const bool has_title = title != app.pages.recordings.summary_titles.end();
 
     std::string state = "interrompu";
     if (record.state == SessionState::Finished)
@@ -223,10 +223,10 @@ void recordings_list(App& app, size_t limit)
         return;
     refresh_recordings(app);
 
-    if (app.recordings.empty()) {
+    if (app.pages.recordings.list.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
-        if (app.recordings_scan.listed_once)
+        if (app.pages.recordings.scan.listed_once)
             no_recordings_label(*app.ui);
         vertical_space(10);
         return;
@@ -234,12 +234,12 @@ void recordings_list(App& app, size_t limit)
 
     std::optional<RowAction> action;
     ImGui::PushID("recordings_list");
-    const size_t shown = std::min(limit, app.recordings.size());
+    const size_t shown = std::min(limit, app.pages.recordings.list.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
             separator_line();
         ImGui::PushID(static_cast<int>(i));
-        recording_row(app, app.recordings[i], action);
+        recording_row(app, app.pages.recordings.list[i], action);
         ImGui::PopID();
     }
     ImGui::PopID();

@@ -85,7 +85,7 @@ void display_tab(App& app)
 
 void audio_tab(App& app)
 {
-    if (!app.devices_loaded)
+    if (!app.pages.settings.devices_loaded)
         start_reading_audio_devices(app);
     tab_cards(app, {audio_tab_card});
 }
@@ -115,7 +115,7 @@ struct SettingsTab {
     void (*draw)(App&); // the tab's content, under its name
 };
 
-// In the order of the list; App.settings_tab is a position in it.
+// In the order of the list; SettingsPageState.tab is a position in it.
 constexpr std::array<SettingsTab, 7> SETTINGS_TABS{{
     {"Général", general_tab},
     {"Affichage", display_tab},
@@ -151,7 +151,7 @@ void settings_tab_content(App& app)
 {
     Ui& ui = *app.ui;
     // A position past the list shows the last tab.
-    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.settings_tab, SETTINGS_TABS.size() - 1)];
+    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.pages.settings.tab, SETTINGS_TABS.size() - 1)];
     label_text(ui, tab.name, current_palette().text, 20);
     vertical_space(4);
     tab.draw(app);
@@ -252,7 +252,7 @@ void settings_page(App& app)
 {
     collect_audio_devices(app);
     ImGui::BeginGroup();
-    settings_tab_list(*app.ui, app.settings_tab);
+    settings_tab_list(*app.ui, app.pages.settings.tab);
     ImGui::EndGroup();
     ImGui::SameLine(0, 6);
     ImGui::BeginGroup();
@@ -262,10 +262,10 @@ void settings_page(App& app)
 
 void start_reading_audio_devices(App& app)
 {
-    if (app.devices_reading)
+    if (app.pages.settings.devices_reading)
         return;
     if (!app.services.list_audio_devices) {
-        app.devices_loaded = true;
+        app.pages.settings.devices_loaded = true;
         return;
     }
     auto [sender, receiver] = make_channel<AudioDeviceLists>();
@@ -274,34 +274,34 @@ void start_reading_audio_devices(App& app)
         WorkerThread thread = WorkerThread::start([sink, list = app.services.list_audio_devices] {
             (void)sink.send(read_device_lists(list));
         });
-        app.devices_reading = PendingDeviceLists{std::move(receiver), std::move(thread)};
+        app.pages.settings.devices_reading = PendingDeviceLists{std::move(receiver), std::move(thread)};
     } catch (const std::exception&) {
         // No thread: the lists stay empty, as for any failure to read them.
-        app.mic_devices.clear();
-        app.output_devices.clear();
-        app.devices_loaded = true;
+        app.pages.settings.mic_devices.clear();
+        app.pages.settings.output_devices.clear();
+        app.pages.settings.devices_loaded = true;
     }
 }
 
 void collect_audio_devices(App& app)
 {
-    if (!app.devices_reading)
+    if (!app.pages.settings.devices_reading)
         return;
     AudioDeviceLists lists;
-    switch (app.devices_reading->result.poll(lists)) {
+    switch (app.pages.settings.devices_reading->result.poll(lists)) {
     case ReceiveStatus::Empty:
         return;
     case ReceiveStatus::Value:
-        app.mic_devices = std::move(lists.mic_devices);
-        app.output_devices = std::move(lists.output_devices);
+        app.pages.settings.mic_devices = std::move(lists.mic_devices);
+        app.pages.settings.output_devices = std::move(lists.output_devices);
         break;
     case ReceiveStatus::Closed:
-        app.mic_devices.clear();
-        app.output_devices.clear();
+        app.pages.settings.mic_devices.clear();
+        app.pages.settings.output_devices.clear();
         break;
     }
-    app.devices_loaded = true;
-    app.devices_reading.reset();
+    app.pages.settings.devices_loaded = true;
+    app.pages.settings.devices_reading.reset();
 }
 
 // ---- Général ----
@@ -357,7 +357,7 @@ void display_tab_card(App& app)
 
     // The value field keeps what the user types until it is left; otherwise
     // it shows the zoom in force. One field is edited at a time.
-    static std::string typed;
+    std::string& typed = app.pages.settings.zoom_text;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80);
     if (ImGui::GetActiveID() != ImGui::GetID("##taille-valeur"))
@@ -407,9 +407,9 @@ void display_tab_card(App& app)
 void audio_tab_card(App& app)
 {
     Ui& ui = *app.ui;
-    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.mic_devices, app.config.mic_device);
+    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.pages.settings.mic_devices, app.config.mic_device);
     vertical_space(6);
-    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.output_devices,
+    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.pages.settings.output_devices,
                             app.config.output_device);
     if (changed)
         app.save_settings();

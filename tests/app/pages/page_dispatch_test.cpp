@@ -141,7 +141,7 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
         for (uint8_t page = 0; page <= 4; ++page) {
             for (uint8_t tab = 0; tab < (page == static_cast<uint8_t>(Page::Settings) ? 7 : 1); ++tab) {
                 app.page = page;
-                app.settings_tab = tab;
+                app.pages.settings.tab = tab;
                 for (int settle = 0; settle < 3; ++settle) // panels that size themselves take a frame
                     d.frame();
                 for (const std::string& fault : layout_faults(d.h.ui.probe))

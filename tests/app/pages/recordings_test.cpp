@@ -52,7 +52,7 @@ struct RecordingsFixture : PageFixture {
     void list()
     {
         show();
-        ASSERT_TRUE(app().recordings_scan.thread.wait_for(std::chrono::seconds(10)));
+        ASSERT_TRUE(app().pages.recordings.scan.thread.wait_for(std::chrono::seconds(10)));
         show();
     }
 };
@@ -78,7 +78,7 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     f.list();
     EXPECT_TRUE(f.shows("Enregistrements"));
     EXPECT_TRUE(f.offers("Ouvrir le dossier des enregistrements"));
-    ASSERT_EQ(f.app().recordings.size(), 5u);
+    ASSERT_EQ(f.app().pages.recordings.list.size(), 5u);
     EXPECT_TRUE(f.shows("01/03/2025 09:00 · non transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 10:00 · transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 23:30 · transcrit · Point d'équipe")) << "in the date's own offset";
@@ -168,13 +168,13 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
     }
     f.d.advance(std::chrono::milliseconds(2999));
     f.show();
-    EXPECT_FALSE(f.app().recordings_scan.pending) << "not due yet";
-    EXPECT_TRUE(f.app().recordings.empty());
+    EXPECT_FALSE(f.app().pages.recordings.scan.pending) << "not due yet";
+    EXPECT_TRUE(f.app().pages.recordings.list.empty());
 
     f.d.advance(std::chrono::milliseconds(1));
     f.list();
-    ASSERT_EQ(f.app().recordings.size(), 7u) << "the listing takes more than the home page shows";
-    EXPECT_EQ(f.app().recordings.front().record.name, "s6");
+    ASSERT_EQ(f.app().pages.recordings.list.size(), 7u) << "the listing takes more than the home page shows";
+    EXPECT_EQ(f.app().pages.recordings.list.front().record.name, "s6");
     size_t rows = 0;
     for (const ProbedItem& item : f.d.h.ui.probe.items)
         rows += item.label == "Dossier";
@@ -183,7 +183,7 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
     // A finished formatting marks the cache as never listed: the next frame lists again.
     write_file_text(f.day("2025-03-07") / "s6.json", "{}");
     write_file_text(f.day("2025-03-07") / "s6.txt", "# Bilan\n");
-    f.app().recordings_scanned_at.reset();
+    f.app().pages.recordings.scanned_at.reset();
     f.list();
     EXPECT_TRUE(f.shows("07/03/2025 09:00 · transcrit · Bilan"));
 }
