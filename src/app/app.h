@@ -222,6 +222,15 @@ struct App {
     void start_transcription(const std::filesystem::path& video);
     void start_summary(const std::filesystem::path& video);
     bool transcription_tools_ready() const;
+    // Raise a running job's cancel flag; the job then ends with its final event.
+    void cancel_transcription();
+    void cancel_summary();
+    // Stop a running job and forget the last one's stage, result and error.
+    void clear_transcription();
+    void clear_summary();
+    // Reads the settings' audio-device lists on a helper thread, unless a
+    // reading runs; collect_audio_devices (pages/settings.h) takes them.
+    void read_audio_devices();
 
     void send_recorder_command(RecorderCommand command);
     AppClock::time_point now() const { return services.now(); }

@@ -244,3 +244,27 @@ bool App::transcription_tools_ready() const
         return false;
     return transcription_tool_paths(*data_folder, config.transcription_model).has_value();
 }
+
+void App::cancel_transcription()
+{
+    if (analysis_job.handle)
+        analysis_job.handle->cancel.raise();
+}
+
+void App::cancel_summary()
+{
+    if (summary_job.handle)
+        summary_job.handle->cancel.raise();
+}
+
+void App::clear_transcription()
+{
+    cancel_transcription();
+    analysis_job = AnalysisJob{};
+}
+
+void App::clear_summary()
+{
+    cancel_summary();
+    summary_job = SummaryJob{};
+}

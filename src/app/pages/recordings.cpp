@@ -175,17 +175,13 @@ void carry_out(App& app, const RowAction& action)
         app.services.open_with_default_program(action.path);
         break;
     case RowAction::Kind::Transcribe:
-        if (app.analysis_job.handle)
-            app.analysis_job.handle->cancel.raise();
+        app.clear_transcription();
         app.transcribe_path = action.path.string();
-        app.analysis_job = AnalysisJob{};
         app.page = static_cast<uint8_t>(Page::Transcribe);
         break;
     case RowAction::Kind::Format:
-        if (app.summary_job.handle)
-            app.summary_job.handle->cancel.raise();
+        app.clear_summary();
         app.transcribe_path = action.path.string();
-        app.summary_job = SummaryJob{};
         app.page = static_cast<uint8_t>(Page::Transcribe);
         break;
     }

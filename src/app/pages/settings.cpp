@@ -4,8 +4,6 @@
 
 #include "app/pages/pages.h"
 #include "app/widgets.h"
-#include "shell/openers.h"
-#include "sync/event_sink.h"
 #include "text/unicode_text.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -18,8 +16,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -86,7 +82,7 @@ void display_tab(App& app)
 void audio_tab(App& app)
 {
     if (!app.pages.settings.devices_loaded)
-        start_reading_audio_devices(app);
+        app.read_audio_devices();
     tab_cards(app, {audio_tab_card});
 }
 
@@ -172,23 +168,6 @@ bool device_combo(Ui& ui, std::string_view label, std::string_view id, std::span
     return changed;
 }
 
-AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(AudioDirection)>& list)
-{
-    AudioDeviceLists lists;
-    try {
-        lists.mic_devices = list(AudioDirection::Microphones);
-    } catch (const std::exception&) {
-        lists.mic_devices.clear();
-    }
-    try {
-        lists.output_devices = list(AudioDirection::Outputs);
-    } catch (const std::exception&) {
-        lists.output_devices.clear();
-    }
-    lists.devices_loaded = true;
-    return lists;
-}
-
 } // namespace
 
 // A combo box noted in the probe under its id and under the text it shows,
@@ -260,29 +239,6 @@ void settings_page(App& app)
     ImGui::EndGroup();
 }
 
-void start_reading_audio_devices(App& app)
-{
-    if (app.pages.settings.devices_reading)
-        return;
-    if (!app.services.list_audio_devices) {
-        app.pages.settings.devices_loaded = true;
-        return;
-    }
-    auto [sender, receiver] = make_channel<AudioDeviceLists>();
-    EventSink<AudioDeviceLists> sink{std::move(sender), app.repaint};
-    try {
-        WorkerThread thread = WorkerThread::start([sink, list = app.services.list_audio_devices] {
-            (void)sink.send(read_device_lists(list));
-        });
-        app.pages.settings.devices_reading = PendingDeviceLists{std::move(receiver), std::move(thread)};
-    } catch (const std::exception&) {
-        // No thread: the lists stay empty, as for any failure to read them.
-        app.pages.settings.mic_devices.clear();
-        app.pages.settings.output_devices.clear();
-        app.pages.settings.devices_loaded = true;
-    }
-}
-
 void collect_audio_devices(App& app)
 {
     if (!app.pages.settings.devices_reading)
@@ -337,8 +293,8 @@ void data_folder_card(App& app)
     if (!app.data_folder)
         return;
     muted_text(ui, app.data_folder->string());
-    if (probed_button(ui, "Ouvrir ce dossier"))
-        reveal_in_explorer(*app.data_folder);
+    if (probed_button(ui, "Ouvrir ce dossier") && app.services.reveal_in_explorer)
+        app.services.reveal_in_explorer(*app.data_folder);
 }
 
 // ---- Affichage ----
@@ -415,7 +371,7 @@ void audio_tab_card(App& app)
         app.save_settings();
     vertical_space(6);
     if (probed_button(ui, "Actualiser la liste"))
-        start_reading_audio_devices(app);
+        app.read_audio_devices();
     muted_text(ui, "Le choix s'applique à l'enregistrement suivant. Par défaut, Morvela suit le périphérique que "
                    "Windows utilise (le casque branché, par exemple).");
 }

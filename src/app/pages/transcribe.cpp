@@ -20,7 +20,7 @@ const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "w
 void forget_previous_file(App& app)
 {
     if (!app.analysis_job.running())
-        app.analysis_job = AnalysisJob{};
+        app.clear_transcription();
 }
 
 void video_choice_card(App& app)

@@ -115,7 +115,7 @@ bool same_path(const fs::path& a, const fs::path& b)
 void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPanelFacts& facts)
 {
     Ui& ui = *app.ui;
-    SummaryJob& job = app.summary_job;
+    const SummaryJob& job = app.summary_job;
     const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
@@ -127,8 +127,8 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
         if (job.progress)
             download_rows(ui, *job.progress);
         muted_text(ui, "Le calcul se fait sur votre ordinateur, en arrière-plan : comptez quelques minutes.");
-        if (probed_button(ui, "Annuler") && job.handle)
-            job.handle->cancel.raise();
+        if (probed_button(ui, "Annuler"))
+            app.cancel_summary();
         return;
     }
 
@@ -158,7 +158,7 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
 void panel_content(App& app, const fs::path& video)
 {
     Ui& ui = *app.ui;
-    AnalysisJob& job = app.analysis_job;
+    const AnalysisJob& job = app.analysis_job;
     section_heading(ui, "TRANSCRIPTION");
 
     if (job.running()) {
@@ -170,8 +170,8 @@ void panel_content(App& app, const fs::path& video)
             accent_progress_bar(ui, std::min(percent / 100.0f, 1.0f), std::to_string(percent) + " %");
         }
         muted_text(ui, "Vous pouvez continuer à utiliser l'ordinateur ; ne fermez pas Morvela avant la fin.");
-        if (probed_button(ui, "Annuler la transcription") && job.handle)
-            job.handle->cancel.raise();
+        if (probed_button(ui, "Annuler la transcription"))
+            app.cancel_transcription();
         return;
     }
 
