@@ -3,6 +3,7 @@
 // notice, and the recording bar's buttons do the same work.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <string>
 
 namespace {

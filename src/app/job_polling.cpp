@@ -3,6 +3,7 @@
 // up to the job's final event.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <utility>
 #include <variant>
 #include <vector>

@@ -2,6 +2,7 @@
 // taking its events.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include "obs/install_archive.h"
 #include "obs/install_worker.h"
 #include "sync/worker_thread.h"

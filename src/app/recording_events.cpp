@@ -4,6 +4,7 @@
 // end of a recording.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -10,6 +10,8 @@
 // off the frame, so that a full disk blocks it even before the record page
 // was ever shown.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "files/folders.h"
 
 #include <algorithm>

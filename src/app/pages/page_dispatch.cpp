@@ -1,6 +1,8 @@
 // The central panel: the OBS preparation screen while no OBS is known,
 // otherwise the page the user chose.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"

@@ -8,6 +8,8 @@
 // the sections together by the recording's state; each draws into the
 // current layout, and the frames around them (cards, banners) are its.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/pages/record.h"

@@ -3,6 +3,8 @@
 // name, date and state, with the buttons its state allows. The list is drawn
 // from a cache that a helper thread refills at most every 3 seconds.
 #include "analysis/transcript/transcript.h"
+
+#include "app/app.h"
 #include "app/icon_painter.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"

@@ -2,6 +2,7 @@
 // Général, Affichage and Audio tabs.
 #include "app/pages/settings.h"
 
+#include "app/app.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "text/unicode_text.h"

@@ -3,7 +3,6 @@
 // Interface thread, inside a frame, for the drawing functions.
 #pragma once
 
-#include "app/app.h"
 #include "platform/monitors.h"
 #include "settings/config.h"
 
@@ -12,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct App;
+struct Ui;
 
 // ---- The tabs' cards ----
 

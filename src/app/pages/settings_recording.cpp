@@ -1,6 +1,7 @@
 // The Enregistrement and Raccourcis clavier tabs.
 #include "app/pages/settings.h"
 
+#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "files/folders.h"

@@ -1,6 +1,8 @@
 // The Transcrire page: any video or sound file, typed, pasted or chosen in
 // the file dialog, the speech model, then the file's transcription panel.
 #include "app/pages/pages.h"
+
+#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "text/unicode_text.h"

@@ -4,6 +4,8 @@
 // still missing are read from the disk only when the video, the speech model
 // or a job's state changes.
 #include "analysis/summary/markdown.h"
+
+#include "app/app.h"
 #include "analysis/transcript/transcript.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
