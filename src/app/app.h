@@ -118,7 +118,6 @@ struct App {
     std::string transcribe_path;
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
-    std::optional<TranscriptionPanelFacts> transcription_panel_facts;
 
     // Look.
     std::optional<Texture> logo_texture;

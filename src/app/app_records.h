@@ -143,6 +143,7 @@ struct RecordingsPageState {
 struct PageStates {
     RecordingsPageState recordings;
     SettingsPageState settings;
+    std::optional<TranscriptionPanelFacts> transcription_panel;
 };
 
 struct ObsInstallView {

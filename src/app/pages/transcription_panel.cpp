@@ -95,7 +95,7 @@ const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
     if (app.summary_job.result)
         key.summary_result = app.summary_job.result->path;
     key.summary_error = app.summary_job.error;
-    std::optional<TranscriptionPanelFacts>& facts = app.transcription_panel_facts;
+    std::optional<TranscriptionPanelFacts>& facts = app.pages.transcription_panel;
     if (facts && facts->key == key)
         return *facts;
     facts.emplace();
