@@ -125,7 +125,8 @@ bool App::on_exit()
     const auto deadline = std::chrono::steady_clock::now() + workers_exit_bound;
     bool all_ended = true;
     for (WorkerThread* thread : stopping) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up: a wait cut to the millisecond below would end before the bound.
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
         all_ended = thread->wait_for(std::max(left, milliseconds(0))) && all_ended;
     }
 
