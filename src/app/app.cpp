@@ -71,8 +71,8 @@ App::App(const CreationContext& context, AppServices given) : services(std::move
     apply_theme(config.dark_theme);
     if (ui)
         ui->zoom = interface_zoom(config.ui_scale);
-    marker_hotkey_text = config.marker_hotkey;
-    guest_hotkey_text = config.guest_hotkey;
+    hotkeys[MARKER_HOTKEY].text = config.marker_hotkey;
+    hotkeys[GUEST_HOTKEY].text = config.guest_hotkey;
     if (auto folder = effective_recordings_dir(config.recordings_dir))
         recordings_dir_text = folder->string();
     recover_left_recording(*this);
@@ -105,8 +105,8 @@ bool App::on_exit()
         stop(summary_job.handle->cancel, summary_job.handle->thread);
     if (analysis_job.handle)
         stop(analysis_job.handle->cancel, analysis_job.handle->thread);
-    if (obs_install)
-        stop(obs_install->cancel, obs_install->thread);
+    if (obs_install.job)
+        stop(obs_install.job->cancel, obs_install.job->thread);
     for (std::optional<JobHandle<UpdateCheckResult>>* check : {&update_ui.auto_check, &update_ui.manual_check})
         if (*check)
             stop((*check)->cancel, (*check)->thread);

@@ -103,7 +103,7 @@ void poll_settings_save(App& app)
         app.banner = *written.error;
 }
 
-void App::start_recording(bool sound_test)
+void App::start_recording(bool is_sound_test)
 {
     // One recording at a time: the worker drops a second Start, so the
     // window must not show one (a sound test would end as a recording).
@@ -128,9 +128,9 @@ void App::start_recording(bool sound_test)
         summary_job = SummaryJob{};
     notices.clear();
     banner.reset();
-    is_sound_test = sound_test;
-    sound_test_peaks = {};
-    sound_test_file.reset();
+    sound_test.running = is_sound_test;
+    sound_test.peaks = {};
+    sound_test.file.reset();
     rec_state.value = RecState::Starting{"Démarrage…"};
 
     StartRequest request;
@@ -141,7 +141,7 @@ void App::start_recording(bool sound_test)
         request.monitor = screens[screen_index];
     request.mic_device = config.mic_device;
     request.output_device = config.output_device;
-    request.sound_test = sound_test;
+    request.sound_test = is_sound_test;
     request.quality = config.quality;
     request.visio = config.visio;
     send_recorder_command(RecorderCommand{RecorderCommand::Start{std::move(request)}});
@@ -243,4 +243,28 @@ bool App::transcription_tools_ready() const
     if (!data_folder)
         return false;
     return transcription_tool_paths(*data_folder, config.transcription_model).has_value();
+}
+
+void App::cancel_transcription()
+{
+    if (analysis_job.handle)
+        analysis_job.handle->cancel.raise();
+}
+
+void App::cancel_summary()
+{
+    if (summary_job.handle)
+        summary_job.handle->cancel.raise();
+}
+
+void App::clear_transcription()
+{
+    cancel_transcription();
+    analysis_job = AnalysisJob{};
+}
+
+void App::clear_summary()
+{
+    cancel_summary();
+    summary_job = SummaryJob{};
 }

@@ -2,7 +2,9 @@
 // App::update runs them. Interface thread, inside a frame.
 #pragma once
 
-#include "app/app.h"
+#include "app/frame.h"
+
+struct App;
 
 void drain_obs_install(App& app);              // step 1
 void poll_settings_save(App& app);             // a settings write that ended: its failure to the banner

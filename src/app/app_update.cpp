@@ -140,7 +140,7 @@ void ask_questions(App& app)
 
 bool anything_running(const App& app)
 {
-    return app.rec_state.active() || app.obs_install || app.analysis_job.running() || app.summary_job.running();
+    return app.rec_state.active() || app.obs_install.job || app.analysis_job.running() || app.summary_job.running();
 }
 
 } // namespace

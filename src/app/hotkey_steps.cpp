@@ -3,23 +3,17 @@
 // notice, and the recording bar's buttons do the same work.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <string>
 
 namespace {
 
-struct HotkeySlot {
-    const std::string& text;                  // the setting
-    std::optional<HotkeyListener>& listener;
-    bool& tried;
-    const char* button;                       // the button that stays available
-};
-
-void listen_once(App& app, HotkeySlot slot)
+void listen_once(App& app, HotkeySlot& slot, const std::string& setting, const char* button)
 {
     if (slot.listener || slot.tried)
         return;
     std::expected<HotkeyListener, HotkeyError> listener = [&]() -> std::expected<HotkeyListener, HotkeyError> {
-        std::expected<Hotkey, HotkeyError> hotkey = parse_hotkey(slot.text);
+        std::expected<Hotkey, HotkeyError> hotkey = parse_hotkey(setting);
         if (!hotkey)
             return std::unexpected(hotkey.error());
         // The one wait of a frame: bounded, once per recording and hotkey.
@@ -30,7 +24,7 @@ void listen_once(App& app, HotkeySlot slot)
         return;
     }
     slot.tried = true;
-    app.notices.push_back(hotkey_error_to_string(listener.error()) + " Le bouton « " + slot.button +
+    app.notices.push_back(hotkey_error_to_string(listener.error()) + " Le bouton « " + button +
                           " » reste disponible.");
 }
 
@@ -39,20 +33,19 @@ void listen_once(App& app, HotkeySlot slot)
 void update_hotkeys(App& app)
 {
     if (!app.rec_state.is<RecState::Running>()) {
-        app.marker_listener.reset();
-        app.guest_listener.reset();
-        app.marker_hotkey_tried = false;
-        app.guest_hotkey_tried = false;
+        for (HotkeySlot& slot : app.hotkeys) {
+            slot.listener.reset();
+            slot.tried = false;
+        }
         return;
     }
-    listen_once(app, {app.config.marker_hotkey, app.marker_listener, app.marker_hotkey_tried,
-                      "Marquer un moment important"});
-    listen_once(app, {app.config.guest_hotkey, app.guest_listener, app.guest_hotkey_tried, "Nouvel intervenant"});
+    listen_once(app, app.hotkeys[MARKER_HOTKEY], app.config.marker_hotkey, "Marquer un moment important");
+    listen_once(app, app.hotkeys[GUEST_HOTKEY], app.config.guest_hotkey, "Nouvel intervenant");
 
-    if (app.marker_listener)
-        while (app.marker_listener->presses.try_receive())
+    if (app.hotkeys[MARKER_HOTKEY].listener)
+        while (app.hotkeys[MARKER_HOTKEY].listener->presses.try_receive())
             app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
-    if (app.guest_listener)
-        while (app.guest_listener->presses.try_receive())
+    if (app.hotkeys[GUEST_HOTKEY].listener)
+        while (app.hotkeys[GUEST_HOTKEY].listener->presses.try_receive())
             app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}});
 }

@@ -3,6 +3,7 @@
 // up to the job's final event.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,7 +95,7 @@ void poll_summary_job(App& app)
                            job = SummaryJob{};
                            job.result = std::move(done.outcome);
                            // The list shows the new title at its next frame.
-                           app.recordings_scanned_at.reset();
+                           app.pages.recordings.scanned_at.reset();
                        },
                        [&](SummaryEvent::Failed& failed) {
                            job = SummaryJob{};

@@ -4,6 +4,7 @@
 // end of a recording.
 #include "app/app_steps.h"
 
+#include "app/app.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -65,8 +66,8 @@ void hold_levels(App& app, const LevelTriple& levels)
 void take_levels(App& app, const InputLevels& levels)
 {
     const LevelTriple triple = as_triple(levels);
-    if (app.is_sound_test)
-        keep_peaks(app.sound_test_peaks, triple);
+    if (app.sound_test.running)
+        keep_peaks(app.sound_test.peaks, triple);
     hold_levels(app, triple);
 }
 
@@ -102,11 +103,11 @@ std::string marker_flash_text(const RecorderEvent::MarkerAdded& marker)
 
 void finish_sound_test(App& app, const std::filesystem::path& video)
 {
-    app.is_sound_test = false;
+    app.sound_test.running = false;
     app.notices.clear();
-    app.mic_heard = heard(app.sound_test_peaks[1]);
-    app.meeting_heard = heard(app.sound_test_peaks[0]) || heard(app.sound_test_peaks[2]);
-    app.sound_test_file = video;
+    app.sound_test.mic_heard = heard(app.sound_test.peaks[1]);
+    app.sound_test.meeting_heard = heard(app.sound_test.peaks[0]) || heard(app.sound_test.peaks[2]);
+    app.sound_test.file = video;
     app.rec_state.value = RecState::Idle{};
 }
 
@@ -145,14 +146,14 @@ void handle(App& app, FrameIo& frame, RecorderEvent& event)
             } else if constexpr (std::is_same_v<E, RecorderEvent::Stopping>) {
                 app.rec_state.value = RecState::Stopping{};
             } else if constexpr (std::is_same_v<E, RecorderEvent::Finished>) {
-                if (app.is_sound_test)
+                if (app.sound_test.running)
                     finish_sound_test(app, e.video);
                 else
                     finish_recording(app, e.video);
                 if (app.questions.close_after_stop)
                     frame.close_now = true;
             } else if constexpr (std::is_same_v<E, RecorderEvent::Failed>) {
-                app.is_sound_test = false;
+                app.sound_test.running = false;
                 app.rec_state.value = RecState::Idle{};
                 app.banner = std::move(e.text);
                 if (app.questions.close_after_stop)

@@ -10,6 +10,8 @@
 // off the frame, so that a full disk blocks it even before the record page
 // was ever shown.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "files/folders.h"
 
 #include <algorithm>
@@ -51,18 +53,18 @@ bool measured_since(const App& app, const std::filesystem::path& folder, AppCloc
 void continue_automatic_start(App& app, AppClock::time_point now)
 {
     if (!recording_over(app)) { // started by hand meanwhile
-        app.auto_start_asked_at.reset();
+        app.zoom.start_asked_at.reset();
         return;
     }
     app.refresh_checks(false); // takes a measure that came back
     const std::optional<std::filesystem::path> folder = effective_recordings_dir(app.config.recordings_dir);
-    if (folder && !measured_since(app, *folder, *app.auto_start_asked_at)) {
+    if (folder && !measured_since(app, *folder, *app.zoom.start_asked_at)) {
         // The folder changed meanwhile, or the run gave no result: ask again.
         if (!app.free_space.busy())
             app.refresh_checks(true);
         return;
     }
-    app.auto_start_asked_at.reset();
+    app.zoom.start_asked_at.reset();
     app.refresh_checks(true); // every row from now, the disk's from that measure
     const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
@@ -70,7 +72,7 @@ void continue_automatic_start(App& app, AppClock::time_point now)
         app.banner = blocked_text;
         return;
     }
-    app.auto_started = true;
+    app.zoom.auto_started = true;
     app.flash = Flash{started_text, now};
     app.services.beep_warning();
     // No consent question: the user asked for this in the Zoom settings.
@@ -79,14 +81,14 @@ void continue_automatic_start(App& app, AppClock::time_point now)
 
 void meeting_window_appeared(App& app, AppClock::time_point now)
 {
-    if (app.zoom_window_seen)
+    if (app.zoom.window_seen)
         return;
-    app.zoom_window_seen = true;
+    app.zoom.window_seen = true;
     if (!recording_over(app))
         return;
     app.config.visio = VisioKind::Zoom;
     app.refresh_checks(true); // asks for a measure of the folder now
-    app.auto_start_asked_at = now;
+    app.zoom.start_asked_at = now;
     continue_automatic_start(app, now);
 }
 
@@ -95,44 +97,44 @@ void meeting_window_appeared(App& app, AppClock::time_point now)
 void run_zoom_detection(App& app)
 {
     if (!app.config.auto_record || !app.obs_path) {
-        app.zoom_absent_since.reset();
-        app.zoom_window_seen = false;
-        app.auto_start_asked_at.reset();
+        app.zoom.absent_since.reset();
+        app.zoom.window_seen = false;
+        app.zoom.start_asked_at.reset();
         return;
     }
     const AppClock::time_point now = app.now();
-    if (app.auto_start_asked_at)
+    if (app.zoom.start_asked_at)
         continue_automatic_start(app, now);
-    if (app.zoom_last_look && whole_seconds_since(*app.zoom_last_look, now) < look_interval)
+    if (app.zoom.last_look && whole_seconds_since(*app.zoom.last_look, now) < look_interval)
         return;
-    app.zoom_last_look = now;
+    app.zoom.last_look = now;
     if (recording_over(app))
-        app.auto_started = false;
+        app.zoom.auto_started = false;
 
     const bool found = find_zoom_meeting_window(VisioKind::Zoom, app.services.visible_windows()).has_value();
 
-    if (app.rec_state.is<RecState::Running>() && app.config.auto_stop && app.auto_started) {
+    if (app.rec_state.is<RecState::Running>() && app.config.auto_stop && app.zoom.auto_started) {
         if (found) {
-            app.zoom_absent_since.reset();
+            app.zoom.absent_since.reset();
             meeting_window_appeared(app, now);
             return;
         }
-        if (!app.zoom_absent_since)
-            app.zoom_absent_since = now;
-        if (whole_seconds_since(*app.zoom_absent_since, now) < absence_before_stop) {
-            app.zoom_window_seen = false;
+        if (!app.zoom.absent_since)
+            app.zoom.absent_since = now;
+        if (whole_seconds_since(*app.zoom.absent_since, now) < absence_before_stop) {
+            app.zoom.window_seen = false;
         } else {
-            app.zoom_absent_since.reset();
+            app.zoom.absent_since.reset();
             app.send_recorder_command(RecorderCommand{RecorderCommand::Stop{}});
         }
         return;
     }
 
-    app.zoom_absent_since.reset();
+    app.zoom.absent_since.reset();
     if (found) {
         meeting_window_appeared(app, now);
     } else {
-        app.zoom_window_seen = false;
-        app.auto_start_asked_at.reset(); // the meeting went before the disk was known
+        app.zoom.window_seen = false;
+        app.zoom.start_asked_at.reset(); // the meeting went before the disk was known
     }
 }

@@ -81,7 +81,7 @@ TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
     app.summary_job.handle = std::move(summary);
     app.notices = {"ancien avis"};
     app.banner = "ancienne erreur";
-    app.sound_test_peaks[1] = -20.0f;
+    app.sound_test.peaks[1] = -20.0f;
     app.session_name = "Chimie";
 
     app.start_recording(true);
@@ -95,8 +95,8 @@ TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
     EXPECT_FALSE(app.summary_job.error);
     EXPECT_TRUE(app.notices.empty());
     EXPECT_FALSE(app.banner);
-    EXPECT_TRUE(app.is_sound_test);
-    EXPECT_FALSE(app.sound_test_peaks[1]);
+    EXPECT_TRUE(app.sound_test.running);
+    EXPECT_FALSE(app.sound_test.peaks[1]);
     ASSERT_TRUE(app.rec_state.is<RecState::Starting>());
     EXPECT_EQ(app.rec_state.get<RecState::Starting>()->text, "Démarrage…");
 
@@ -389,9 +389,9 @@ TEST(AppObsInstall, WithoutADataFolderOnlyTheErrorIsSet)
     d.data_folder.reset();
     App& app = d.start();
     app.start_obs_install();
-    EXPECT_EQ(app.obs_install_error, "Dossier de données introuvable : impossible d'installer OBS.");
-    EXPECT_FALSE(app.obs_install);
-    EXPECT_FALSE(app.obs_install_progress);
+    EXPECT_EQ(app.obs_install.error, "Dossier de données introuvable : impossible d'installer OBS.");
+    EXPECT_FALSE(app.obs_install.job);
+    EXPECT_FALSE(app.obs_install.progress);
 }
 
 TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
@@ -402,8 +402,8 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
     fs::create_directories(obs / "30.0.0");
     fs::create_directories(obs / "31.1.2");
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    app.obs_install = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
-    app.obs_install_progress = std::pair<uint64_t, uint64_t>(0, 0);
+    app.obs_install.job = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+    app.obs_install.progress = std::pair<uint64_t, uint64_t>(0, 0);
     for (ObsInstallEvent event : {ObsInstallEvent{ObsInstallEvent::Started{}},
                                   ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 50, 200}}},
                                   ObsInstallEvent{ObsInstallEvent::Extracting{"31.1.2"}},
@@ -414,9 +414,9 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
     d.obs_exe = obs / "31.1.2" / "bin" / "64bit" / "obs64";
 
     d.frame();
-    EXPECT_FALSE(app.obs_install);
-    EXPECT_FALSE(app.obs_install_progress);
-    EXPECT_FALSE(app.obs_install_error); // nothing after Finished is handled
+    EXPECT_FALSE(app.obs_install.job);
+    EXPECT_FALSE(app.obs_install.progress);
+    EXPECT_FALSE(app.obs_install.error); // nothing after Finished is handled
     EXPECT_EQ(app.config.obs_version, "31.1.2");
     EXPECT_EQ(app.obs_path, d.obs_exe);
     ASSERT_TRUE(app.settings_save.wait_idle(10s));
@@ -433,20 +433,20 @@ TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
 {
     AppDriver d;
     App& app = d.start();
-    app.obs_auto_install_started = true; // the preparation screen would start another
+    app.obs_install.auto_started = true; // the preparation screen would start another
     auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    app.obs_install = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+    app.obs_install.job = JobHandle<ObsInstallEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
     sender.send(ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 10, 0}}});
     d.frame();
-    EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(10, 0)));
+    EXPECT_EQ(app.obs_install.progress, (std::pair<uint64_t, uint64_t>(10, 0)));
     sender.send(ObsInstallEvent{ObsInstallEvent::Failed{"Téléchargement impossible."}});
     d.frame();
-    EXPECT_TRUE(app.obs_install);
-    EXPECT_EQ(app.obs_install_error, "Téléchargement impossible.");
+    EXPECT_TRUE(app.obs_install.job);
+    EXPECT_EQ(app.obs_install.error, "Téléchargement impossible.");
     sender.send(ObsInstallEvent{ObsInstallEvent::Finished{}});
     d.frame();
-    EXPECT_FALSE(app.obs_install);
-    EXPECT_EQ(app.obs_install_error, "Téléchargement impossible.");
+    EXPECT_FALSE(app.obs_install.job);
+    EXPECT_EQ(app.obs_install.error, "Téléchargement impossible.");
     EXPECT_FALSE(app.obs_path);
 }
 
@@ -460,20 +460,20 @@ TEST(AppObsInstall, TheRealWorkerMakesTheCopyAndTheFramesFollowItToTheEnd)
     ScopedEnv env;
     env.set("MORVELA_SYSTEM_OBS", system_obs.string());
     App& app = d.start();
-    app.obs_install_error = "échec précédent";
+    app.obs_install.error = "échec précédent";
     app.start_obs_install();
-    EXPECT_TRUE(app.obs_install);
-    EXPECT_EQ(app.obs_install_progress, (std::pair<uint64_t, uint64_t>(0, 0)));
-    EXPECT_FALSE(app.obs_install_error);
+    EXPECT_TRUE(app.obs_install.job);
+    EXPECT_EQ(app.obs_install.progress, (std::pair<uint64_t, uint64_t>(0, 0)));
+    EXPECT_FALSE(app.obs_install.error);
 
     d.obs_exe = *d.data_folder / "obs" / "30.1.2" / "bin" / "64bit" / "obs64";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (app.obs_install && std::chrono::steady_clock::now() < deadline) {
+    while (app.obs_install.job && std::chrono::steady_clock::now() < deadline) {
         d.frame();
         std::this_thread::yield();
     }
-    EXPECT_FALSE(app.obs_install);
-    EXPECT_FALSE(app.obs_install_error);
+    EXPECT_FALSE(app.obs_install.job);
+    EXPECT_FALSE(app.obs_install.error);
     EXPECT_EQ(app.config.obs_version, "30.1.2");
     EXPECT_EQ(app.obs_path, d.obs_exe);
     EXPECT_TRUE(fs::is_regular_file(*d.obs_exe));

@@ -81,7 +81,7 @@ TEST(AppExit, StopsEveryWorkerTheWindowFollowsAndWaitsForIt)
     std::vector<StandInWorker> workers(6);
     app.analysis_job.handle = handle_of<AnalysisEvent>(workers[0]);
     app.summary_job.handle = handle_of<SummaryEvent>(workers[1]);
-    app.obs_install = handle_of<ObsInstallEvent>(workers[2]);
+    app.obs_install.job = handle_of<ObsInstallEvent>(workers[2]);
     app.update_ui.auto_check = handle_of<UpdateCheckResult>(workers[3]);
     app.update_ui.manual_check = handle_of<UpdateCheckResult>(workers[4]);
     app.update_ui.state.value = UpdateState::Downloading{std::make_shared<std::atomic<uint64_t>>(0), Manifest{},

@@ -154,7 +154,7 @@ TEST(AppFrame, ClosingDuringARecordingAsksThenStopsAndClosesAtTheEnd)
 {
     AppDriver d;
     App& app = d.start();
-    app.is_sound_test = true;
+    app.sound_test.running = true;
     send(d, RecorderEvent{RecorderEvent::Status{status_at(3s)}});
     EXPECT_TRUE(d.frame(true).cancel_close);
     d.frame();
@@ -314,8 +314,8 @@ TEST_F(AppHotkeys, ListenWhileRunningAndTurnEachPressIntoAMarker)
     // The recording stops: both listeners go.
     send(d, RecorderEvent{RecorderEvent::Stopping{}});
     d.frame();
-    EXPECT_FALSE(app.marker_listener);
-    EXPECT_FALSE(app.guest_listener);
+    EXPECT_FALSE(app.hotkeys[MARKER_HOTKEY].listener);
+    EXPECT_FALSE(app.hotkeys[GUEST_HOTKEY].listener);
     EXPECT_FALSE(d.hotkey_presses[0].send(HotkeyPress{}));
     EXPECT_FALSE(d.hotkey_presses[1].send(HotkeyPress{}));
 }
@@ -330,12 +330,12 @@ TEST_F(AppHotkeys, AnInvalidHotkeyLeavesOneNoticePerRecording)
     EXPECT_EQ(app.notices, std::vector<std::string>{"Raccourci invalide : ajoutez au moins Ctrl, Alt ou Maj Le "
                                                     "bouton « Marquer un moment important » reste disponible."});
     EXPECT_EQ(d.hotkeys_started.size(), 1u); // the other hotkey listens
-    EXPECT_TRUE(app.guest_listener);
+    EXPECT_TRUE(app.hotkeys[GUEST_HOTKEY].listener);
 
     // The next recording tries again.
     send(d, RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}});
     d.frame();
-    EXPECT_FALSE(app.marker_hotkey_tried);
+    EXPECT_FALSE(app.hotkeys[MARKER_HOTKEY].tried);
     run();
     d.frame();
     EXPECT_EQ(app.notices.size(), 1u); // emptied at the end of the first recording
@@ -354,6 +354,6 @@ TEST_F(AppHotkeys, AListenerThatStoppedOrWasRefusedLeavesANoticeEach)
                                "Impossible d'enregistrer le raccourci : thread du raccourci arrêté Le bouton « "
                                "Nouvel intervenant » reste disponible.",
                            }));
-    EXPECT_TRUE(app.marker_hotkey_tried);
-    EXPECT_TRUE(app.guest_hotkey_tried);
+    EXPECT_TRUE(app.hotkeys[MARKER_HOTKEY].tried);
+    EXPECT_TRUE(app.hotkeys[GUEST_HOTKEY].tried);
 }

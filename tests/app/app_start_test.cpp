@@ -131,8 +131,8 @@ TEST(AppStart, WithoutADataFolderTheDefaultsHold)
     App& app = d.start();
     EXPECT_FALSE(app.data_folder);
     EXPECT_EQ(app.config.quality, Quality::Standard);
-    EXPECT_EQ(app.marker_hotkey_text, "Ctrl+Alt+Shift+F9");
-    EXPECT_EQ(app.guest_hotkey_text, "Ctrl+Alt+Shift+F10");
+    EXPECT_EQ(app.hotkeys[MARKER_HOTKEY].text, "Ctrl+Alt+Shift+F9");
+    EXPECT_EQ(app.hotkeys[GUEST_HOTKEY].text, "Ctrl+Alt+Shift+F10");
     EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
 }
 

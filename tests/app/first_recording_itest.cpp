@@ -109,12 +109,12 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
          {}},
         {"OBS copied as the program's own", 90s,
          [&](WindowView& view) {
-             skip_when(view, !view.app.obs_path && !view.app.obs_install && !view.app.obs_install_error,
+             skip_when(view, !view.app.obs_path && !view.app.obs_install.job && !view.app.obs_install.error,
                        "the OBS installation");
-             return view.app.obs_path.has_value() || view.app.obs_install_error.has_value();
+             return view.app.obs_path.has_value() || view.app.obs_install.error.has_value();
          },
          [&](WindowView& view) {
-             ASSERT_TRUE(view.app.obs_path) << *view.app.obs_install_error;
+             ASSERT_TRUE(view.app.obs_path) << *view.app.obs_install.error;
              obs_copy = *view.app.obs_path;
              EXPECT_EQ(obs_copy.string().rfind((data / "obs").string(), 0), 0u) << obs_copy;
              EXPECT_TRUE(fs::is_regular_file(obs_copy));

@@ -123,7 +123,7 @@ TEST(SummaryJobPolling, DoneMarksTheRecordingsListForARescan)
 {
     AppDriver d;
     App& app = d.start();
-    app.recordings_scanned_at = d.clock;
+    app.pages.recordings.scanned_at = d.clock;
     Sender<SummaryEvent> sender = feed(app.summary_job.handle);
     sender.send({S::Download{{"Modèle", 1, 2}}});
     d.frame();
@@ -135,5 +135,5 @@ TEST(SummaryJobPolling, DoneMarksTheRecordingsListForARescan)
     EXPECT_FALSE(app.summary_job.progress);
     EXPECT_EQ(app.summary_job.stage, "");
     EXPECT_EQ(app.summary_job.result, (SummaryOutcome{"Chimie organique", "/v/c.txt"}));
-    EXPECT_FALSE(app.recordings_scanned_at);
+    EXPECT_FALSE(app.pages.recordings.scanned_at);
 }

@@ -319,13 +319,13 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
         Channel<ObsInstallEvent> install_events = make_channel<ObsInstallEvent>();
         std::vector<WindowStep> steps{
             {"the OBS preparation screen, its installation over", 60s,
-             [](WindowView& view) { return view.settled() && !view.app.obs_install; },
+             [](WindowView& view) { return view.settled() && !view.app.obs_install.job; },
              [&](WindowView& view) {
                  // Failed for want of an OBS to copy, or not started.
                  Part card{{"Préparation de Morvela", "Téléchargement : environ 224 Mo."}, {}};
-                 if (view.app.obs_install_error)
+                 if (view.app.obs_install.error)
                      card.texts.insert(card.texts.end(),
-                                       {*view.app.obs_install_error, "Réessayer le téléchargement"});
+                                       {*view.app.obs_install.error, "Réessayer le téléchargement"});
                  else
                      card.texts.push_back("Télécharger OBS");
                  check_shot(view, Shot{"01-preparation-obs.png", Page::Home, {}, false, {card}}, folder, not_built);
@@ -333,8 +333,8 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
             {"an installation near its end", 5s, {},
              [&](WindowView& view) {
                  // Held open by the test: the installation runs until the window closes.
-                 view.app.obs_install.emplace(std::move(install_events.receiver));
-                 view.app.obs_install_progress = std::pair<uint64_t, uint64_t>{97, 100};
+                 view.app.obs_install.job.emplace(std::move(install_events.receiver));
+                 view.app.obs_install.progress = std::pair<uint64_t, uint64_t>{97, 100};
              }},
             {"the installation's progress", 20s, [](WindowView& view) { return view.settled(); },
              [&](WindowView& view) {
@@ -357,7 +357,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
         steps.push_back({"showing " + shot.file, 5s, {}, [&shot, budget_video](WindowView& view) {
                              view.app.page = static_cast<uint8_t>(shot.page);
                              if (shot.tab)
-                                 view.app.settings_tab = *shot.tab;
+                                 view.app.pages.settings.tab = *shot.tab;
                              view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
                              scroll_central_panel_to(0);
                          }});

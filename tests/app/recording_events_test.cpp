@@ -133,7 +133,7 @@ TEST(RecordingEventsSoundTest, EachSourceIsJudgedByItsPeak)
         SCOPED_TRACE(row.name);
         AppDriver t;
         App& test_app = t.start();
-        test_app.is_sound_test = true;
+        test_app.sound_test.running = true;
         test_app.rec_state.value = RecState::Starting{"Démarrage…"};
         for (size_t i = 0; i < row.heard.size(); ++i) {
             if (i % 2 == 0)
@@ -145,11 +145,11 @@ TEST(RecordingEventsSoundTest, EachSourceIsJudgedByItsPeak)
         ASSERT_TRUE(t.events->send(RecorderEvent{RecorderEvent::Stopping{}}));
         ASSERT_TRUE(t.events->send(RecorderEvent{RecorderEvent::Finished{"/tmp/test/test.mp4"}}));
         FrameIo io = t.frame();
-        EXPECT_EQ(test_app.mic_heard, row.mic);
-        EXPECT_EQ(test_app.meeting_heard, row.meeting);
-        EXPECT_FALSE(test_app.is_sound_test);
+        EXPECT_EQ(test_app.sound_test.mic_heard, row.mic);
+        EXPECT_EQ(test_app.sound_test.meeting_heard, row.meeting);
+        EXPECT_FALSE(test_app.sound_test.running);
         EXPECT_TRUE(test_app.rec_state.is<RecState::Idle>());
-        EXPECT_EQ(test_app.sound_test_file, std::filesystem::path("/tmp/test/test.mp4"));
+        EXPECT_EQ(test_app.sound_test.file, std::filesystem::path("/tmp/test/test.mp4"));
         EXPECT_TRUE(test_app.notices.empty());
         EXPECT_FALSE(test_app.analysis_job.running());
         EXPECT_FALSE(io.close_now);
@@ -211,12 +211,12 @@ TEST_F(RecordingEvents, AJobStillHeldAtTheEndIsToldToStopBeforeItsRecordGoes)
 
 TEST_F(RecordingEvents, AFailureReturnsToIdleWithItsTextAndKeepsTheNotices)
 {
-    app->is_sound_test = true;
+    app->sound_test.running = true;
     send(RecorderEvent{RecorderEvent::Warning{"Avertissement"}});
     send(RecorderEvent{RecorderEvent::Failed{"OBS ne répond pas."}});
     FrameIo io = d.frame();
     EXPECT_TRUE(app->rec_state.is<RecState::Idle>());
-    EXPECT_FALSE(app->is_sound_test);
+    EXPECT_FALSE(app->sound_test.running);
     EXPECT_EQ(app->banner, "OBS ne répond pas.");
     EXPECT_EQ(app->notices, std::vector<std::string>{"Avertissement"});
     EXPECT_FALSE(io.close_now);

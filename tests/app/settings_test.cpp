@@ -68,7 +68,7 @@ struct SettingsPage {
     // The device lists read on the helper thread, then taken by a frame.
     void finish_device_reading()
     {
-        ASSERT_TRUE(d.app->devices_reading.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(d.app->pages.settings.devices_reading.wait_idle(std::chrono::seconds(10)));
         frame();
         frame();
     }
@@ -170,7 +170,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
         {"onglet Raccourcis", [&] { s.tab("Raccourcis clavier"); }, std::nullopt},
         {"raccourci en cours de saisie",
          [&] {
-             s.d.app->marker_hotkey_text = " ctrl + alt + f9 ";
+             s.d.app->hotkeys[MARKER_HOTKEY].text = " ctrl + alt + f9 ";
              s.click("raccourci");
          },
          std::nullopt},
@@ -184,7 +184,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
          nlohmann::json::object()},
         {"raccourci invalide",
          [&] {
-             s.d.app->marker_hotkey_text = "F9";
+             s.d.app->hotkeys[MARKER_HOTKEY].text = "F9";
              s.click("raccourci");
              s.click("Poser un moment important");
          },
@@ -381,15 +381,15 @@ TEST(SettingsPage, HotkeyErrorsShowUnderTheFieldAndTheResetStoresTheDefault)
     SettingsPage s([](AppDriver& d) { d.config->guest_hotkey = "Ctrl+Alt+Shift+F9"; });
     s.tab("Raccourcis clavier");
 
-    s.d.app->marker_hotkey_text = "Shift+Ctrl+Alt+F9";
+    s.d.app->hotkeys[MARKER_HOTKEY].text = "Shift+Ctrl+Alt+F9";
     s.click("raccourci");
     s.click("Poser un moment important");
     s.frame();
     EXPECT_TRUE(s.shows("Ce raccourci est déjà celui du nouvel intervenant."));
     EXPECT_EQ(s.d.app->config.marker_hotkey, "Ctrl+Alt+Shift+F9");
-    EXPECT_EQ(s.d.app->marker_hotkey_text, "Shift+Ctrl+Alt+F9") << "the field keeps what was typed";
+    EXPECT_EQ(s.d.app->hotkeys[MARKER_HOTKEY].text, "Shift+Ctrl+Alt+F9") << "the field keeps what was typed";
 
-    s.d.app->marker_hotkey_text = "Ctrl+Alt";
+    s.d.app->hotkeys[MARKER_HOTKEY].text = "Ctrl+Alt";
     s.click("raccourci");
     s.click("Poser un moment important");
     s.frame();
@@ -401,7 +401,7 @@ TEST(SettingsPage, HotkeyErrorsShowUnderTheFieldAndTheResetStoresTheDefault)
     s.click("Rétablir le raccourci d'origine");
     s.frame();
     EXPECT_EQ(s.d.app->config.guest_hotkey, "Ctrl+Alt+Shift+F10");
-    EXPECT_EQ(s.d.app->guest_hotkey_text, "Ctrl+Alt+Shift+F10");
+    EXPECT_EQ(s.d.app->hotkeys[GUEST_HOTKEY].text, "Ctrl+Alt+Shift+F10");
     EXPECT_EQ(s.d.saved_config()["guest_hotkey"], "Ctrl+Alt+Shift+F10");
     EXPECT_TRUE(s.shows("Raccourci invalide : aucune touche indiquée"));
 }
@@ -416,13 +416,13 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     // The listing is held: frames go on, showing the system default alone.
     s.tab("Audio");
     s.frame();
-    EXPECT_TRUE(s.d.app->devices_reading.busy());
-    EXPECT_FALSE(s.d.app->devices_loaded);
+    EXPECT_TRUE(s.d.app->pages.settings.devices_reading.busy());
+    EXPECT_FALSE(s.d.app->pages.settings.devices_loaded);
     EXPECT_TRUE(s.shows("Par défaut de Windows"));
 
     release.set_value();
     s.finish_device_reading();
-    EXPECT_TRUE(s.d.app->devices_loaded);
+    EXPECT_TRUE(s.d.app->pages.settings.devices_loaded);
     EXPECT_EQ(s.d.device_listings, 2);
     EXPECT_TRUE(s.shows("Par défaut de Windows (Casque USB)"));
     EXPECT_TRUE(s.shows("Par défaut de Windows (Haut-parleurs)"));
@@ -433,7 +433,7 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     s.tab("Général");
     s.tab("Audio");
     s.frame();
-    EXPECT_FALSE(s.d.app->devices_reading.busy());
+    EXPECT_FALSE(s.d.app->pages.settings.devices_reading.busy());
     EXPECT_EQ(s.d.device_listings, 2);
 
     // A stored microphone that the new list lacks shows as missing, and stays stored.

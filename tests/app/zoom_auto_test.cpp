@@ -75,7 +75,7 @@ protected:
         app->planned_hours = 0.01f; // room enough on any disk
         d.frame();
         measure_comes_back();
-        ASSERT_TRUE(app->auto_started);
+        ASSERT_TRUE(app->zoom.auto_started);
         worker_runs();
         d.take_commands();
         d.advance(1s);
@@ -95,7 +95,7 @@ TEST_F(ZoomAuto, AMeetingOpenAtStartUpStartsARecordingWithoutAsking)
     d.windows = {meeting_window, zoom_home};
     d.frame();
     measure_comes_back();
-    EXPECT_TRUE(app->auto_started);
+    EXPECT_TRUE(app->zoom.auto_started);
     EXPECT_FALSE(app->questions.consent);
     ASSERT_TRUE(app->flash);
     EXPECT_EQ(app->flash->text, started_flash);
@@ -151,9 +151,9 @@ TEST_F(ZoomAuto, AShortAbsenceNeitherStopsNorStartsAgain)
             d.windows = {zoom_home, meeting_window};
     });
     EXPECT_TRUE(stops.empty());
-    EXPECT_FALSE(app->zoom_absent_since);
+    EXPECT_FALSE(app->zoom.absent_since);
     EXPECT_EQ(d.beeps, 1);
-    EXPECT_TRUE(app->auto_started);
+    EXPECT_TRUE(app->zoom.auto_started);
 }
 
 TEST_F(ZoomAuto, WithoutAutoStopTheRecordingOutlivesTheMeeting)
@@ -169,11 +169,11 @@ TEST_F(ZoomAuto, TurningAutoRecordOffClearsTheAbsenceAndNoStopFollows)
     start_automatic_recording();
     d.windows = {zoom_home};
     stops_over(1, 10);
-    ASSERT_TRUE(app->zoom_absent_since);
+    ASSERT_TRUE(app->zoom.absent_since);
     app->config.auto_record = false;
     EXPECT_TRUE(stops_over(11, 60).empty());
-    EXPECT_FALSE(app->zoom_absent_since);
-    EXPECT_FALSE(app->zoom_window_seen);
+    EXPECT_FALSE(app->zoom.absent_since);
+    EXPECT_FALSE(app->zoom.window_seen);
 }
 
 TEST_F(ZoomAuto, AMeetingAlreadyOpenDuringAManualRecordingStartsNothingAfterIt)
@@ -183,11 +183,11 @@ TEST_F(ZoomAuto, AMeetingAlreadyOpenDuringAManualRecordingStartsNothingAfterIt)
     worker_runs();
     d.windows = {zoom_home, meeting_window};
     d.frame();
-    EXPECT_FALSE(app->auto_started);
+    EXPECT_FALSE(app->zoom.auto_started);
     ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Finished{"/v/a.mp4"}}));
     std::vector<int> stops = stops_over(1, 30);
     EXPECT_TRUE(stops.empty());
-    EXPECT_FALSE(app->auto_started);
+    EXPECT_FALSE(app->zoom.auto_started);
     EXPECT_FALSE(app->flash);
     EXPECT_EQ(d.beeps, 0);
     EXPECT_TRUE(app->rec_state.is<RecState::Finished>());
@@ -204,8 +204,8 @@ TEST_F(ZoomAuto, NothingHappensWithoutOBSOrWithAutoRecordOff)
         App& off = t.start();
         t.frame();
         EXPECT_EQ(t.window_looks, 0);
-        EXPECT_FALSE(off.auto_started);
-        EXPECT_FALSE(off.zoom_window_seen);
+        EXPECT_FALSE(off.zoom.auto_started);
+        EXPECT_FALSE(off.zoom.window_seen);
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
     d.frame();
     measure_comes_back();
     EXPECT_EQ(app->banner, blocked_banner);
-    EXPECT_FALSE(app->auto_started);
+    EXPECT_FALSE(app->zoom.auto_started);
     EXPECT_FALSE(app->flash);
     EXPECT_EQ(d.beeps, 0);
     EXPECT_EQ(app->config.visio, VisioKind::Zoom);
@@ -284,7 +284,7 @@ TEST_F(ZoomAuto, TheAutomaticStartWaitsForAFreshMeasureOfTheFolder)
             t.advance(1s);
         }
         EXPECT_TRUE(t.take_commands().empty());
-        EXPECT_FALSE(a.auto_started);
+        EXPECT_FALSE(a.zoom.auto_started);
         EXPECT_FALSE(a.banner);
         EXPECT_EQ(t.beeps, 0);
 
@@ -293,7 +293,7 @@ TEST_F(ZoomAuto, TheAutomaticStartWaitsForAFreshMeasureOfTheFolder)
         t.frame();
         const std::vector<RecorderCommand> sent = t.take_commands();
         EXPECT_EQ(sent.size(), c.starts ? 1u : 0u);
-        EXPECT_EQ(a.auto_started, c.starts);
+        EXPECT_EQ(a.zoom.auto_started, c.starts);
         EXPECT_EQ(a.banner.has_value(), !c.starts);
         if (!c.starts) {
             EXPECT_EQ(a.banner, blocked_banner);

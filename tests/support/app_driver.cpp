@@ -14,7 +14,7 @@ AppDriver::~AppDriver()
 {
     // A device listing still under way calls back into this driver.
     if (app)
-        (void)app->devices_reading.wait_idle(std::chrono::seconds(10));
+        (void)app->pages.settings.devices_reading.wait_idle(std::chrono::seconds(10));
     // The app's worker handles go before the channels the test holds.
     app.reset();
     if (repaint_target_)

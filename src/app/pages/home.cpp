@@ -2,6 +2,8 @@
 // the tiles of the pages that have one (pages.h) and the most recent
 // recordings.
 #include "app/pages/page_layout.h"
+
+#include "app/app.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "platform/local_time.h"

@@ -1,6 +1,8 @@
 // The central panel: the OBS preparation screen while no OBS is known,
 // otherwise the page the user chose.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
@@ -16,9 +18,9 @@ namespace {
 void obs_install_progress_row(App& app, Ui& ui)
 {
     const Palette& p = current_palette();
-    if (app.obs_install_progress && app.obs_install_progress->second != 0) {
-        const double ratio = static_cast<double>(app.obs_install_progress->first) /
-                             static_cast<double>(app.obs_install_progress->second);
+    if (app.obs_install.progress && app.obs_install.progress->second != 0) {
+        const double ratio = static_cast<double>(app.obs_install.progress->first) /
+                             static_cast<double>(app.obs_install.progress->second);
         char label[32];
         std::snprintf(label, sizeof label, "%.0f %%", ratio * 100.0);
         accent_progress_bar(ui, static_cast<float>(std::min(1.0, ratio)), label);
@@ -39,10 +41,10 @@ void obs_setup_card(App& app, Ui& ui)
                     15, p.muted);
     wrapped_text_at(ui, "Téléchargement : environ 224 Mo.", 15, p.muted);
     vertical_space(6);
-    if (!app.obs_install) {
+    if (!app.obs_install.job) {
         bool clicked = false;
-        if (app.obs_install_error) {
-            wrapped_text_at(ui, *app.obs_install_error, 15, p.red);
+        if (app.obs_install.error) {
+            wrapped_text_at(ui, *app.obs_install.error, 15, p.red);
             vertical_space(4);
             clicked = action_button(ui, "Réessayer le téléchargement", p.red, true);
         } else {
@@ -73,8 +75,8 @@ void show_page(App& app)
     Ui& ui = *app.ui;
     if (!app.obs_path) {
         // One automatic installation per run, whatever becomes of it.
-        if (!app.obs_auto_install_started && !app.obs_install) {
-            app.obs_auto_install_started = true;
+        if (!app.obs_install.auto_started && !app.obs_install.job) {
+            app.obs_install.auto_started = true;
             app.start_obs_install();
         }
         card(standard_card(), [&] { obs_setup_card(app, ui); });

@@ -8,7 +8,7 @@
 // Interface thread, inside a frame; each draws nothing when the App has no Ui.
 #pragma once
 
-#include "app/app.h"
+#include "app/app_records.h"
 #include "icons/icons.h"
 
 #include <imgui.h>
@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+
+struct App;
 
 // ---- Pages ----
 

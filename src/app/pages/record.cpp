@@ -8,6 +8,8 @@
 // the sections together by the recording's state; each draws into the
 // current layout, and the frames around them (cards, banners) are its.
 #include "app/app_steps.h"
+
+#include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/pages/record.h"
@@ -201,24 +203,24 @@ void sound_test_body(App& app, Ui& ui)
                     p.muted);
     if (probed_button(ui, "Faire un essai de 10 secondes"))
         app.start_recording(true);
-    if (!app.sound_test_file)
+    if (!app.sound_test.file)
         return;
-    if (app.mic_heard)
+    if (app.sound_test.mic_heard)
         wrapped_text_at(ui, "Votre micro a bien été entendu.", 15, p.green);
     else
         wrapped_text_at(ui,
                         "Votre micro n'a pas été entendu : parlez plus fort ou vérifiez qu'il est branché et non "
                         "coupé.",
                         15, p.red);
-    if (app.meeting_heard)
+    if (app.sound_test.meeting_heard)
         wrapped_text_at(ui, "Le son de la réunion a bien été entendu.", 15, p.green);
     else
         wrapped_text_at(ui,
                         "Aucun son de la réunion entendu : lancez un son ou vérifiez le volume (c'est normal si "
                         "personne ne parle).",
                         15, p.orange);
-    if (probed_button(ui, "Réécouter l'essai") && app.sound_test_file && app.services.open_with_default_program)
-        app.services.open_with_default_program(*app.sound_test_file);
+    if (probed_button(ui, "Réécouter l'essai") && app.sound_test.file && app.services.open_with_default_program)
+        app.services.open_with_default_program(*app.sound_test.file);
 }
 
 } // namespace
@@ -303,7 +305,7 @@ void recording_panel_title(const App& app, Ui& ui)
     draw_list->AddCircle(centre, 10.5f, WHITE, 24, 1.5f);
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
-    text_at(ui, app.is_sound_test ? "ESSAI DU SON EN COURS" : "ENREGISTREMENT EN COURS", 15, WHITE);
+    text_at(ui, app.sound_test.running ? "ESSAI DU SON EN COURS" : "ENREGISTREMENT EN COURS", 15, WHITE);
 }
 
 void recording_controls(App& app, Ui& ui)
@@ -433,7 +435,7 @@ void recording_bar(App& app)
     recording_controls(app, ui);
     if (app.flash && flash_visible(app.flash->at, app.now()))
         centred_line(ui, app.flash->text, 15, p.green);
-    if (app.marker_listener || app.guest_listener)
+    if (app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener)
         centred_line(ui,
                      "Raccourcis : " + app.config.marker_hotkey + " marque un moment, " + app.config.guest_hotkey +
                          " note un nouvel intervenant",

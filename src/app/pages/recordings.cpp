@@ -3,6 +3,8 @@
 // name, date and state, with the buttons its state allows. The list is drawn
 // from a cache that a helper thread refills at most every 3 seconds.
 #include "analysis/transcript/transcript.h"
+
+#include "app/app.h"
 #include "app/icon_painter.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
@@ -38,20 +40,21 @@ struct RowAction {
 // (never scanned, or scanned 3 seconds ago or more).
 void refresh_recordings(App& app)
 {
-    if (app.recordings_scan.poll()) {
-        app.recordings = app.recordings_scan.latest()->recordings;
-        app.summary_titles = app.recordings_scan.latest()->summary_titles;
+    RecordingsPageState& page = app.pages.recordings;
+    if (page.scan.poll()) {
+        page.list = page.scan.latest()->recordings;
+        page.summary_titles = page.scan.latest()->summary_titles;
     }
-    if (app.recordings_scan.busy())
+    if (page.scan.busy())
         return;
     const AppClock::time_point now = app.now();
-    if (const auto& last = app.recordings_scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
+    if (const auto& last = app.pages.recordings.scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
         return;
     // The first listing and one asked for (the cache marked never scanned)
     // show at once; the routine refresh waits for the next frame.
-    const WakeWindow wake = app.recordings_scanned_at ? WakeWindow::No : WakeWindow::Yes;
-    app.recordings_scanned_at = now;
-    start_recordings_scan(app.recordings_scan, effective_recordings_dir(app.config.recordings_dir), wake);
+    const WakeWindow wake = app.pages.recordings.scanned_at ? WakeWindow::No : WakeWindow::Yes;
+    app.pages.recordings.scanned_at = now;
+    start_recordings_scan(app.pages.recordings.scan, effective_recordings_dir(app.config.recordings_dir), wake);
 }
 
 // "01/03/2025 23:30", in the offset the text carries; empty when the text is
@@ -85,8 +88,8 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
         files = video_files(*video);
     }
     const bool transcribed = video && has_transcript(*video);
-    const auto title = video ? app.summary_titles.find(*video) : app.summary_titles.end();
-    const bool has_title = title != app.summary_titles.end();
+    const auto title = video ? app.pages.recordings.summary_titles.find(*video) : app.pages.recordings.summary_titles.end();
+    const bool has_title = title != app.pages.recordings.summary_titles.end();
 
     std::string state = "interrompu";
     if (record.state == SessionState::Finished)
@@ -174,17 +177,13 @@ void carry_out(App& app, const RowAction& action)
         app.services.open_with_default_program(action.path);
         break;
     case RowAction::Kind::Transcribe:
-        if (app.analysis_job.handle)
-            app.analysis_job.handle->cancel.raise();
+        app.clear_transcription();
         app.transcribe_path = action.path.string();
-        app.analysis_job = AnalysisJob{};
         app.page = static_cast<uint8_t>(Page::Transcribe);
         break;
     case RowAction::Kind::Format:
-        if (app.summary_job.handle)
-            app.summary_job.handle->cancel.raise();
+        app.clear_summary();
         app.transcribe_path = action.path.string();
-        app.summary_job = SummaryJob{};
         app.page = static_cast<uint8_t>(Page::Transcribe);
         break;
     }
@@ -222,10 +221,10 @@ void recordings_list(App& app, size_t limit)
         return;
     refresh_recordings(app);
 
-    if (app.recordings.empty()) {
+    if (app.pages.recordings.list.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
-        if (app.recordings_scan.latest())
+        if (app.pages.recordings.scan.latest())
             no_recordings_label(*app.ui);
         vertical_space(10);
         return;
@@ -233,12 +232,12 @@ void recordings_list(App& app, size_t limit)
 
     std::optional<RowAction> action;
     ImGui::PushID("recordings_list");
-    const size_t shown = std::min(limit, app.recordings.size());
+    const size_t shown = std::min(limit, app.pages.recordings.list.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
             separator_line();
         ImGui::PushID(static_cast<int>(i));
-        recording_row(app, app.recordings[i], action);
+        recording_row(app, app.pages.recordings.list[i], action);
         ImGui::PopID();
     }
     ImGui::PopID();

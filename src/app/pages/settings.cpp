@@ -2,9 +2,9 @@
 // Général, Affichage and Audio tabs.
 #include "app/pages/settings.h"
 
+#include "app/app.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
-#include "shell/openers.h"
 #include "text/unicode_text.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -17,8 +17,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -84,8 +82,8 @@ void display_tab(App& app)
 
 void audio_tab(App& app)
 {
-    if (!app.devices_loaded)
-        start_reading_audio_devices(app);
+    if (!app.pages.settings.devices_loaded)
+        app.read_audio_devices();
     tab_cards(app, {audio_tab_card});
 }
 
@@ -114,7 +112,7 @@ struct SettingsTab {
     void (*draw)(App&); // the tab's content, under its name
 };
 
-// In the order of the list; App.settings_tab is a position in it.
+// In the order of the list; SettingsPageState.tab is a position in it.
 constexpr std::array<SettingsTab, 7> SETTINGS_TABS{{
     {"Général", general_tab},
     {"Affichage", display_tab},
@@ -150,7 +148,7 @@ void settings_tab_content(App& app)
 {
     Ui& ui = *app.ui;
     // A position past the list shows the last tab.
-    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.settings_tab, SETTINGS_TABS.size() - 1)];
+    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.pages.settings.tab, SETTINGS_TABS.size() - 1)];
     label_text(ui, tab.name, current_palette().text, 20);
     vertical_space(4);
     tab.draw(app);
@@ -169,24 +167,6 @@ bool device_combo(Ui& ui, std::string_view label, std::string_view id, std::span
         ImGui::EndCombo();
     }
     return changed;
-}
-
-AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(AudioDirection)>& list)
-{
-    AudioDeviceLists lists;
-    // Every failure gives an empty list: the reading always has a result.
-    try {
-        lists.mic_devices = list(AudioDirection::Microphones);
-    } catch (...) {
-        lists.mic_devices.clear();
-    }
-    try {
-        lists.output_devices = list(AudioDirection::Outputs);
-    } catch (...) {
-        lists.output_devices.clear();
-    }
-    lists.devices_loaded = true;
-    return lists;
 }
 
 } // namespace
@@ -252,7 +232,7 @@ void settings_page(App& app)
 {
     collect_audio_devices(app);
     ImGui::BeginGroup();
-    settings_tab_list(*app.ui, app.settings_tab);
+    settings_tab_list(*app.ui, app.pages.settings.tab);
     ImGui::EndGroup();
     ImGui::SameLine(0, 6);
     ImGui::BeginGroup();
@@ -260,32 +240,15 @@ void settings_page(App& app)
     ImGui::EndGroup();
 }
 
-void start_reading_audio_devices(App& app)
-{
-    if (app.devices_reading.busy())
-        return;
-    if (!app.services.list_audio_devices) {
-        app.devices_loaded = true;
-        return;
-    }
-    try {
-        app.devices_reading.request([list = app.services.list_audio_devices] { return read_device_lists(list); });
-    } catch (const std::exception&) {
-        // No thread: the lists stay empty, as for any failure to read them.
-        app.mic_devices.clear();
-        app.output_devices.clear();
-        app.devices_loaded = true;
-    }
-}
-
 void collect_audio_devices(App& app)
 {
-    if (!app.devices_reading.poll())
+    SettingsPageState& page = app.pages.settings;
+    if (!page.devices_reading.poll())
         return;
-    const AudioDeviceLists& lists = *app.devices_reading.latest();
-    app.mic_devices = lists.mic_devices;
-    app.output_devices = lists.output_devices;
-    app.devices_loaded = true;
+    const AudioDeviceLists& lists = *page.devices_reading.latest();
+    page.mic_devices = lists.mic_devices;
+    page.output_devices = lists.output_devices;
+    page.devices_loaded = true;
 }
 
 // ---- Général ----
@@ -321,8 +284,8 @@ void data_folder_card(App& app)
     if (!app.data_folder)
         return;
     muted_text(ui, app.data_folder->string());
-    if (probed_button(ui, "Ouvrir ce dossier"))
-        reveal_in_explorer(*app.data_folder);
+    if (probed_button(ui, "Ouvrir ce dossier") && app.services.reveal_in_explorer)
+        app.services.reveal_in_explorer(*app.data_folder);
 }
 
 // ---- Affichage ----
@@ -341,7 +304,7 @@ void display_tab_card(App& app)
 
     // The value field keeps what the user types until it is left; otherwise
     // it shows the zoom in force. One field is edited at a time.
-    static std::string typed;
+    std::string& typed = app.pages.settings.zoom_text;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80);
     if (ImGui::GetActiveID() != ImGui::GetID("##taille-valeur"))
@@ -391,15 +354,15 @@ void display_tab_card(App& app)
 void audio_tab_card(App& app)
 {
     Ui& ui = *app.ui;
-    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.mic_devices, app.config.mic_device);
+    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.pages.settings.mic_devices, app.config.mic_device);
     vertical_space(6);
-    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.output_devices,
+    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.pages.settings.output_devices,
                             app.config.output_device);
     if (changed)
         app.save_settings();
     vertical_space(6);
     if (probed_button(ui, "Actualiser la liste"))
-        start_reading_audio_devices(app);
+        app.read_audio_devices();
     muted_text(ui, "Le choix s'applique à l'enregistrement suivant. Par défaut, Morvela suit le périphérique que "
                    "Windows utilise (le casque branché, par exemple).");
 }

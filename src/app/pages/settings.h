@@ -3,7 +3,6 @@
 // Interface thread, inside a frame, for the drawing functions.
 #pragma once
 
-#include "app/app.h"
 #include "platform/monitors.h"
 #include "settings/config.h"
 
@@ -12,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct App;
+struct Ui;
 
 // ---- The tabs' cards ----
 
@@ -25,9 +27,8 @@ void marker_hotkey_card(App& app);
 void guest_hotkey_card(App& app);
 void about_tab_card(App& app);
 
-// The device lists read on a helper thread: starts a reading unless one
-// runs, and takes its result once it has come. The frame never waits.
-void start_reading_audio_devices(App& app);
+// Takes the device lists once the reading started by App::read_audio_devices
+// has given them. The frame never waits.
 void collect_audio_devices(App& app);
 
 // A combo box `width` points wide showing `preview`, noted in the probe under

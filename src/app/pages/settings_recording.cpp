@@ -1,6 +1,7 @@
 // The Enregistrement and Raccourcis clavier tabs.
 #include "app/pages/settings.h"
 
+#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "files/folders.h"
@@ -27,38 +28,32 @@ struct HotkeyCard {
     std::string_view example;
 };
 
-struct HotkeyFields {
-    std::string& edited;                // the field's text
-    std::optional<std::string>& error; // shown under the field
-    std::string& stored;                // the Config field
-    const std::string& other;           // the other card's stored hotkey
-    std::string reset_value;
-};
-
-void hotkey_card(App& app, const HotkeyCard& text, HotkeyFields fields)
+// `stored` is the Config field of this card's hotkey, `other` the other card's.
+void hotkey_card(App& app, const HotkeyCard& text, HotkeySlot& slot, std::string& stored, const std::string& other,
+                 const std::string& reset_value)
 {
     Ui& ui = *app.ui;
     const Palette& p = current_palette();
     label_text(ui, text.title, p.text);
     label_text(ui, text.explanation, p.muted);
-    if (text_field(ui, text.field_id, fields.edited, text.hint).lost_focus) {
+    if (text_field(ui, text.field_id, slot.text, text.hint).lost_focus) {
         std::expected<std::string, std::string> checked =
-            check_hotkey_field(fields.edited, fields.other, text.duplicate_text);
+            check_hotkey_field(slot.text, other, text.duplicate_text);
         if (checked) {
-            fields.error.reset();
-            fields.stored = *checked;
+            slot.error.reset();
+            stored = *checked;
             app.save_settings();
         } else {
-            fields.error = checked.error();
+            slot.error = checked.error();
         }
     }
-    if (fields.error)
-        label_text(ui, *fields.error, p.red);
+    if (slot.error)
+        label_text(ui, *slot.error, p.red);
     label_text(ui, text.example, p.muted);
     if (probed_button(ui, "Rétablir le raccourci d'origine")) {
-        fields.edited = fields.reset_value;
-        fields.error.reset();
-        fields.stored = fields.reset_value;
+        slot.text = reset_value;
+        slot.error.reset();
+        stored = reset_value;
         app.save_settings();
     }
 }
@@ -186,9 +181,8 @@ void marker_hotkey_card(App& app)
         "Ce raccourci est déjà celui du nouvel intervenant.",
         "Exemple : Ctrl+Alt+Shift+F9. Il faut au moins un modificateur (Ctrl, Alt, Maj).",
     };
-    hotkey_card(app, texts,
-                HotkeyFields{app.marker_hotkey_text, app.marker_hotkey_error, app.config.marker_hotkey,
-                             app.config.guest_hotkey, default_config().marker_hotkey});
+    hotkey_card(app, texts, app.hotkeys[MARKER_HOTKEY], app.config.marker_hotkey, app.config.guest_hotkey,
+                default_config().marker_hotkey);
 }
 
 void guest_hotkey_card(App& app)
@@ -202,7 +196,6 @@ void guest_hotkey_card(App& app)
         "Ce raccourci est déjà celui du moment important.",
         "Exemple : Ctrl+Alt+Shift+F10.",
     };
-    hotkey_card(app, texts,
-                HotkeyFields{app.guest_hotkey_text, app.guest_hotkey_error, app.config.guest_hotkey,
-                             app.config.marker_hotkey, default_config().guest_hotkey});
+    hotkey_card(app, texts, app.hotkeys[GUEST_HOTKEY], app.config.guest_hotkey, app.config.marker_hotkey,
+                default_config().guest_hotkey);
 }

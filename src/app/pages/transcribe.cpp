@@ -1,6 +1,8 @@
 // The Transcrire page: any video or sound file, typed, pasted or chosen in
 // the file dialog, the speech model, then the file's transcription panel.
 #include "app/pages/pages.h"
+
+#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "text/unicode_text.h"
@@ -20,7 +22,7 @@ const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "w
 void forget_previous_file(App& app)
 {
     if (!app.analysis_job.running())
-        app.analysis_job = AnalysisJob{};
+        app.clear_transcription();
 }
 
 void video_choice_card(App& app)

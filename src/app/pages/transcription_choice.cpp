@@ -1,6 +1,8 @@
 // Whether recordings are transcribed, and with which speech model; and the
 // settings' Transcription tab around that choice.
 #include "app/pages/pages.h"
+
+#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"

@@ -4,6 +4,8 @@
 // still missing are read from the disk only when the video, the speech model
 // or a job's state changes.
 #include "analysis/summary/markdown.h"
+
+#include "app/app.h"
 #include "analysis/transcript/transcript.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
@@ -93,7 +95,7 @@ const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
     if (app.summary_job.result)
         key.summary_result = app.summary_job.result->path;
     key.summary_error = app.summary_job.error;
-    std::optional<TranscriptionPanelFacts>& facts = app.transcription_panel_facts;
+    std::optional<TranscriptionPanelFacts>& facts = app.pages.transcription_panel;
     if (facts && facts->key == key)
         return *facts;
     facts.emplace();
@@ -115,7 +117,7 @@ bool same_path(const fs::path& a, const fs::path& b)
 void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPanelFacts& facts)
 {
     Ui& ui = *app.ui;
-    SummaryJob& job = app.summary_job;
+    const SummaryJob& job = app.summary_job;
     const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
@@ -127,8 +129,8 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
         if (job.progress)
             download_rows(ui, *job.progress);
         muted_text(ui, "Le calcul se fait sur votre ordinateur, en arrière-plan : comptez quelques minutes.");
-        if (probed_button(ui, "Annuler") && job.handle)
-            job.handle->cancel.raise();
+        if (probed_button(ui, "Annuler"))
+            app.cancel_summary();
         return;
     }
 
@@ -158,7 +160,7 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
 void panel_content(App& app, const fs::path& video)
 {
     Ui& ui = *app.ui;
-    AnalysisJob& job = app.analysis_job;
+    const AnalysisJob& job = app.analysis_job;
     section_heading(ui, "TRANSCRIPTION");
 
     if (job.running()) {
@@ -170,8 +172,8 @@ void panel_content(App& app, const fs::path& video)
             accent_progress_bar(ui, std::min(percent / 100.0f, 1.0f), std::to_string(percent) + " %");
         }
         muted_text(ui, "Vous pouvez continuer à utiliser l'ordinateur ; ne fermez pas Morvela avant la fin.");
-        if (probed_button(ui, "Annuler la transcription") && job.handle)
-            job.handle->cancel.raise();
+        if (probed_button(ui, "Annuler la transcription"))
+            app.cancel_transcription();
         return;
     }
 

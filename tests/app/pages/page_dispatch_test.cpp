@@ -26,18 +26,18 @@ TEST(ObsPreparationScreen, StandsAloneAndStartsOneInstallationByItself)
     d.data_folder.reset(); // an installation without a data folder fails at once, offline
     App& app = d.start();
     d.frame();
-    EXPECT_TRUE(app.obs_auto_install_started);
+    EXPECT_TRUE(app.obs_install.auto_started);
     EXPECT_TRUE(d.shows_text("Préparation de Morvela"));
     EXPECT_TRUE(d.shows_text("Téléchargement : environ 224 Mo."));
     EXPECT_FALSE(d.shows_control("Nouvel enregistrement")); // no page under the card
 
-    app.obs_install_error = "Dossier de données introuvable : impossible d'installer OBS.";
+    app.obs_install.error = "Dossier de données introuvable : impossible d'installer OBS.";
     d.frame();
     EXPECT_TRUE(d.shows_text("Dossier de données introuvable : impossible d'installer OBS."));
     EXPECT_TRUE(d.shows_control("Réessayer le téléchargement"));
     EXPECT_FALSE(d.shows_control("Télécharger OBS"));
 
-    app.obs_install_error.reset();
+    app.obs_install.error.reset();
     d.frame();
     EXPECT_TRUE(d.shows_control("Télécharger OBS"));
 }
@@ -46,9 +46,9 @@ TEST(ObsPreparationScreen, ShowsTheInstallationsProgress)
 {
     AppDriver d;
     App& app = d.start();
-    app.obs_auto_install_started = true;
+    app.obs_install.auto_started = true;
     auto [tx, rx] = make_channel<ObsInstallEvent>(); // held open: the installation runs
-    app.obs_install = JobHandle<ObsInstallEvent>{std::move(rx), CancelFlag{}, WorkerThread{}};
+    app.obs_install.job = JobHandle<ObsInstallEvent>{std::move(rx), CancelFlag{}, WorkerThread{}};
 
     struct Case {
         std::optional<std::pair<uint64_t, uint64_t>> progress;
@@ -61,7 +61,7 @@ TEST(ObsPreparationScreen, ShowsTheInstallationsProgress)
         {std::pair<uint64_t, uint64_t>{150, 100}, "150 %"},
     };
     for (const Case& c : cases) {
-        app.obs_install_progress = c.progress;
+        app.obs_install.progress = c.progress;
         d.frame();
         EXPECT_TRUE(d.shows_text(c.shown)) << c.shown;
         EXPECT_TRUE(d.shows_text("Merci de patienter, ne fermez pas la fenêtre."));
@@ -103,7 +103,7 @@ TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
     app.finished_banner = FinishedBanner{"La séance « X » a été interrompue.", d.temp.path()};
     app.banner = "Le dossier doit être un chemin complet.";
     app.notices = {"un avertissement"};
-    app.sound_test_file = d.temp.path() / "essai.mkv";
+    app.sound_test.file = d.temp.path() / "essai.mkv";
     app.flash = Flash{"Moment important n° 1 marqué à 00:00:12", d.clock};
     for (bool dark : {false, true}) {
         apply_theme(dark);
@@ -141,7 +141,7 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
         for (uint8_t page = 0; page <= 4; ++page) {
             for (uint8_t tab = 0; tab < (page == static_cast<uint8_t>(Page::Settings) ? 7 : 1); ++tab) {
                 app.page = page;
-                app.settings_tab = tab;
+                app.pages.settings.tab = tab;
                 for (int settle = 0; settle < 3; ++settle) // panels that size themselves take a frame
                     d.frame();
                 for (const std::string& fault : layout_faults(d.h.ui.probe))

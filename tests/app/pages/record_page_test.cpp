@@ -224,10 +224,10 @@ TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
         {false, true, mic_unheard, meeting_heard},
         {false, false, mic_unheard, meeting_unheard},
     };
-    app.sound_test_file = d.temp.path() / "vardelis-essai" / "essai.mkv";
+    app.sound_test.file = d.temp.path() / "vardelis-essai" / "essai.mkv";
     for (const Case& c : cases) {
-        app.mic_heard = c.mic;
-        app.meeting_heard = c.meeting;
+        app.sound_test.mic_heard = c.mic;
+        app.sound_test.meeting_heard = c.meeting;
         d.frame();
         EXPECT_TRUE(d.shows_text(c.mic_text));
         EXPECT_TRUE(d.shows_text(c.meeting_text));
@@ -236,7 +236,7 @@ TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
     }
     ASSERT_TRUE(d.click("Réécouter l'essai"));
     ASSERT_EQ(d.opened.size(), 1u);
-    EXPECT_EQ(d.opened[0], *app.sound_test_file);
+    EXPECT_EQ(d.opened[0], *app.sound_test.file);
 }
 
 // A recording and a sound test never overlap: the sound test started while
@@ -266,7 +266,7 @@ TEST(SoundTest, AStartedTestClosesTheConsentQuestionAndRunsAlone)
 
     app.start_recording(false);
     EXPECT_TRUE(d.take_commands().empty());
-    EXPECT_TRUE(app.is_sound_test);
+    EXPECT_TRUE(app.sound_test.running);
     const auto* starting = app.rec_state.get<RecState::Starting>();
     ASSERT_TRUE(starting);
     EXPECT_EQ(starting->text, "Démarrage…");
@@ -277,7 +277,7 @@ TEST(SoundTest, AStartedTestClosesTheConsentQuestionAndRunsAlone)
     ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Finished{d.temp.path() / "essai.mkv"}}));
     d.frame();
     EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
-    EXPECT_EQ(app.sound_test_file, d.temp.path() / "essai.mkv");
-    EXPECT_TRUE(app.mic_heard);
+    EXPECT_EQ(app.sound_test.file, d.temp.path() / "essai.mkv");
+    EXPECT_TRUE(app.sound_test.mic_heard);
     EXPECT_FALSE(app.analysis_job.running());
 }

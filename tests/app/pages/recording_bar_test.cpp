@@ -54,7 +54,7 @@ TEST(RecordingPanel, ShowsTimeSizeLevelsAndWarningsInOrder)
 
     status.levels.app = -12.0f;
     app.rec_state.value = RecState::Running{status};
-    app.is_sound_test = true;
+    app.sound_test.running = true;
     d.frame();
     EXPECT_TRUE(d.shows_text("ESSAI DU SON EN COURS"));
     EXPECT_TRUE(d.shows_control("Son de l'application"));
@@ -66,10 +66,10 @@ TEST(RecordingBar, RemindsTheShortcutsWhileAListenerRuns)
     App& app = start_recording_at(d, RecordingStatus{});
     const char* reminder =
         "Raccourcis : Ctrl+Alt+Shift+F9 marque un moment, Ctrl+Alt+Shift+F10 note un nouvel intervenant";
-    ASSERT_TRUE(app.marker_listener || app.guest_listener); // the fake listeners of the driver
+    ASSERT_TRUE(app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener); // the fake listeners of the driver
     EXPECT_TRUE(d.shows_text(reminder));
-    app.marker_listener.reset();
-    app.guest_listener.reset();
+    app.hotkeys[MARKER_HOTKEY].listener.reset();
+    app.hotkeys[GUEST_HOTKEY].listener.reset();
     app.rec_state.value = RecState::Idle{};
     d.frame();
     EXPECT_FALSE(d.shows_text(reminder));

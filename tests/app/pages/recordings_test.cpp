@@ -52,7 +52,7 @@ struct RecordingsFixture : PageFixture {
     void list()
     {
         show();
-        ASSERT_TRUE(app().recordings_scan.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(app().pages.recordings.scan.wait_idle(std::chrono::seconds(10)));
         show();
     }
 };
@@ -78,7 +78,7 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     f.list();
     EXPECT_TRUE(f.shows("Enregistrements"));
     EXPECT_TRUE(f.offers("Ouvrir le dossier des enregistrements"));
-    ASSERT_EQ(f.app().recordings.size(), 5u);
+    ASSERT_EQ(f.app().pages.recordings.list.size(), 5u);
     EXPECT_TRUE(f.shows("01/03/2025 09:00 · non transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 10:00 · transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 23:30 · transcrit · Point d'équipe")) << "in the date's own offset";
@@ -166,17 +166,17 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
         const std::string date = "2025-03-0" + std::to_string(i + 1);
         f.add(date, finished("s" + std::to_string(i), date + "T09:00:00+01:00"));
     }
-    const auto listed_at = f.app().recordings_scanned_at;
+    const auto listed_at = f.app().pages.recordings.scanned_at;
     f.d.advance(std::chrono::milliseconds(2999));
     f.show();
-    EXPECT_EQ(f.app().recordings_scanned_at, listed_at) << "not due yet";
-    EXPECT_FALSE(f.app().recordings_scan.busy());
-    EXPECT_TRUE(f.app().recordings.empty());
+    EXPECT_EQ(f.app().pages.recordings.scanned_at, listed_at) << "not due yet";
+    EXPECT_FALSE(f.app().pages.recordings.scan.busy());
+    EXPECT_TRUE(f.app().pages.recordings.list.empty());
 
     f.d.advance(std::chrono::milliseconds(1));
     f.list();
-    ASSERT_EQ(f.app().recordings.size(), 7u) << "the listing takes more than the home page shows";
-    EXPECT_EQ(f.app().recordings.front().record.name, "s6");
+    ASSERT_EQ(f.app().pages.recordings.list.size(), 7u) << "the listing takes more than the home page shows";
+    EXPECT_EQ(f.app().pages.recordings.list.front().record.name, "s6");
     size_t rows = 0;
     for (const ProbedItem& item : f.d.h.ui.probe.items)
         rows += item.label == "Dossier";
@@ -185,7 +185,7 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
     // A finished formatting marks the cache as never listed: the next frame lists again.
     write_file_text(f.day("2025-03-07") / "s6.json", "{}");
     write_file_text(f.day("2025-03-07") / "s6.txt", "# Bilan\n");
-    f.app().recordings_scanned_at.reset();
+    f.app().pages.recordings.scanned_at.reset();
     f.list();
     EXPECT_TRUE(f.shows("07/03/2025 09:00 · transcrit · Bilan"));
 }
@@ -203,7 +203,7 @@ TEST(RecordingsList, OnlyTheFirstListingAndOneAskedForWakeTheWindow)
     f.list();
     EXPECT_FALSE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a routine refresh";
 
-    f.app().recordings_scanned_at.reset();
+    f.app().pages.recordings.scanned_at.reset();
     f.list();
     EXPECT_TRUE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a listing asked for";
 }

@@ -1,0 +1,188 @@
+// The records App is made of: what one part of the window keeps between
+// frames, each changing together. Pages and steps that need only one of
+// them include this header, not app/app.h.
+#pragma once
+
+#include "app/app_services.h"
+#include "app/jobs.h"
+#include "app/recordings_scan.h"
+#include "audio_devices/audio_devices.h"
+#include "hotkey/hotkey.h"
+#include "obs/install_types.h"
+#include "session/kinds.h"
+#include "session/listing.h"
+#include "sync/channel.h"
+#include "sync/job_handle.h"
+#include "sync/latest_result.h"
+#include "sync/worker_thread.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The amber banner of the record page, with the folder its button opens.
+struct FinishedBanner {
+    std::string text;
+    std::filesystem::path folder;
+};
+
+// The pages, in the order of the top bar.
+enum class Page : uint8_t {
+    Home = 0,           // Accueil
+    Record = 1,         // Enregistrer
+    Recordings = 2,     // Enregistrements
+    Transcribe = 3,     // Transcrire
+    Settings = 4,       // Réglages
+};
+
+// Three levels in dB: meeting sound, microphone, application sound.
+using LevelTriple = std::array<std::optional<float>, 3>;
+
+// One write of config.json, made off the frame, and whether its failure goes
+// to the banner (the write inside start_recording stays silent).
+struct SettingsWrite {
+    std::optional<std::string> error; // "Écriture de …: …"; none when written
+    bool shown = true;
+};
+// The longest App::on_exit waits for a settings write under way.
+inline constexpr std::chrono::milliseconds settings_save_exit_bound{5000};
+// The longest App::on_exit waits, in all, for the workers it has just
+// stopped (jobs, update checks and download, OBS installation): a job's
+// child program is killed within 200 ms of the flag, a request ends within
+// about a second.
+inline constexpr std::chrono::milliseconds workers_exit_bound{3000};
+
+// The free bytes of a recordings folder, measured off the frame.
+struct FreeSpace {
+    std::filesystem::path folder;
+    std::optional<uint64_t> bytes; // none when unmeasurable
+    AppClock::time_point asked_at; // when the window asked for this measure
+};
+
+// A recordings folder chosen in the settings, created off the frame before
+// it is taken.
+struct FolderCreation {
+    std::filesystem::path folder;
+    std::optional<std::string> error; // "Dossier inutilisable (…) : …"; none when the folder exists
+};
+
+// The window's three questions, each open while its flag is set, and a close
+// waiting for the recording's end. The stop and close questions and
+// close_after_stop belong to the recording active when they were set and end
+// with it; the consent question exists only while no recording is active.
+struct Questions {
+    bool consent = false;          // "Accord du formateur", before a start by hand
+    bool stop = false;             // "Terminer la session ?"
+    bool close = false;            // "Un enregistrement est en cours"
+    bool close_after_stop = false; // close the window as soon as the recording has ended
+};
+
+// What the transcription panel last read beside its video (a transcript, a
+// formatted text, the downloads still missing), and what it was read for: the
+// disk is read again when the video, the speech model or a job's state
+// changes, not in every frame.
+struct TranscriptionPanelKey {
+    std::filesystem::path video;
+    SpeechModel speech_model = SpeechModel::Precis;
+    bool analysis_running = false;
+    bool analysis_result = false;
+    std::optional<std::string> analysis_error;
+    bool summary_running = false;
+    std::optional<std::filesystem::path> summary_result;
+    std::optional<std::string> summary_error;
+
+    bool operator==(const TranscriptionPanelKey&) const = default;
+};
+struct TranscriptionPanelFacts {
+    TranscriptionPanelKey key;
+    bool transcript_exists = false;
+    bool text_formatted = false;           // the "txt" file's first line starts with "# "
+    uint64_t tools_bytes_missing = 0;      // 0 without a data folder
+    uint64_t summary_bytes_missing = 0;
+};
+
+// A short green confirmation and when it was set.
+struct Flash {
+    std::string text;
+    AppClock::time_point at;
+};
+
+// The OBS copy being installed, and what the preparation screen shows of it.
+// What the settings page keeps between frames.
+struct SettingsPageState {
+    explicit SettingsPageState(RepaintHandle repaint) : devices_reading(std::move(repaint)) {}
+
+    uint8_t tab = 0; // a position in the page's list of tabs
+    std::vector<AudioDevice> mic_devices;
+    std::vector<AudioDevice> output_devices;
+    bool devices_loaded = false;
+    LatestResult<AudioDeviceLists> devices_reading; // the lists being read off the interface thread
+    std::string zoom_text; // the zoom's value field while it is edited
+};
+
+// What the list of recordings keeps between frames (the recordings page,
+// and the home page's recent rows).
+struct RecordingsPageState {
+    explicit RecordingsPageState(RepaintHandle repaint) : scan(std::move(repaint)) {}
+
+    std::vector<ListedSession> list;
+    std::optional<AppClock::time_point> scanned_at;
+    std::map<std::filesystem::path, std::string> summary_titles; // by video
+    RecordingsScan scan; // the listing that refills `list`, on a helper thread
+};
+
+// The state each page keeps for itself.
+// The listing and the device reading wake the window when their answer comes.
+struct PageStates {
+    explicit PageStates(const RepaintHandle& repaint) : recordings(repaint), settings(repaint) {}
+
+    RecordingsPageState recordings;
+    SettingsPageState settings;
+    std::optional<TranscriptionPanelFacts> transcription_panel;
+};
+
+struct ObsInstallView {
+    std::optional<JobHandle<ObsInstallEvent>> job;
+    std::optional<std::pair<uint64_t, uint64_t>> progress; // bytes done, bytes total
+    std::optional<std::string> error;
+    bool auto_started = false; // the preparation screen starts one installation by itself, once
+};
+
+// The sound test: a short recording whose loudest levels tell whether the
+// microphone and the meeting were heard.
+struct SoundTest {
+    bool running = false; // the active recording is a sound test
+    LevelTriple peaks;
+    bool mic_heard = false;
+    bool meeting_heard = false;
+    std::optional<std::filesystem::path> file; // the last test's video, to listen to again
+};
+
+// One global hotkey: its listener while a recording runs, and its settings
+// field. Each hotkey gets one try per recording.
+struct HotkeySlot {
+    std::optional<HotkeyListener> listener;
+    bool tried = false;
+    std::string text;                 // the settings field's text
+    std::optional<std::string> error; // shown under the field
+};
+inline constexpr size_t MARKER_HOTKEY = 0; // "Marquer un moment important"
+inline constexpr size_t GUEST_HOTKEY = 1;  // "Nouvel intervenant"
+
+// The watch on the meeting window for automatic recording.
+struct ZoomWatch {
+    bool auto_started = false; // the running recording was started by the watch
+    std::optional<AppClock::time_point> last_look;
+    std::optional<AppClock::time_point> absent_since;
+    bool window_seen = false;
+    // An automatic start waiting for the free-space measure asked when the
+    // meeting appeared: the disk row is judged on the folder as it is now.
+    std::optional<AppClock::time_point> start_asked_at;
+};
