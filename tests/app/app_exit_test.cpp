@@ -31,8 +31,7 @@ struct StandInWorker {
     CancelFlag cancel;
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     WorkerThread thread = WorkerThread::start([cancel = cancel, ended = ended] {
-        while (!cancel.is_raised())
-            std::this_thread::sleep_for(1ms);
+        cancel.wait_raised();
         ended->store(true);
     });
 };
