@@ -3,7 +3,10 @@
 #include "app/app.h"
 
 #include "app/app_steps.h"
+#include "app/pages/page_layout.h"
+#include "app/pages/record.h"
 #include "app/question_dialog.h"
+#include "app/top_bar.h"
 #include "app/ui.h"
 #include "obs/install_archive.h"
 #include "obs/install_lookup.h"
@@ -70,7 +73,11 @@ void draw_panels(App& app)
     const float width = viewport->WorkSize.x;
 
     begin_panel("##top", viewport->WorkPos, ImVec2(0, 0), width, std::nullopt, ImVec2(14, 6), palette.top_panel_fill);
-    top_bar(app);
+    if (app.ui)
+        top_bar(*app.ui,
+                TopBarInputs{app.page, app.rec_state.active(), app.obs_path.has_value(), app.logo_texture,
+                             app.update_ui, app.now()},
+                app.requests);
     const float top_height = ImGui::GetWindowHeight();
     ImGui::End();
 
@@ -78,7 +85,11 @@ void draw_panels(App& app)
     if (app.rec_state.is<RecState::Running>()) {
         ImVec2 bottom(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y);
         begin_panel("##bottom", bottom, ImVec2(0, 1), width, std::nullopt, ImVec2(14, 8), palette.top_panel_fill);
-        recording_bar(app);
+        if (app.ui) {
+            const bool listening = app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener;
+            recording_bar(*app.ui, RecordingBarInputs{app.questions, app.flash, app.now(), listening, app.config},
+                          app.requests);
+        }
         bottom_height = ImGui::GetWindowHeight();
         ImGui::End();
     }
@@ -162,6 +173,10 @@ void App::update(FrameIo& frame)
     if (rec_state.active())
         page = static_cast<uint8_t>(Page::Record);
     draw_panels(*this);
+    // Before the questions and the update window: a recording or a job a
+    // page started is under way when they look.
+    if (run_app_requests(*this))
+        frame.request_repaint_after(std::chrono::milliseconds(0)); // the screen shows what the requests changed
     ask_questions(*this);
     show_update_window(*this, frame);
     frame.request_repaint_after(anything_running(*this) ? std::chrono::milliseconds(250)

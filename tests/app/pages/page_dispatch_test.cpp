@@ -131,7 +131,7 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
     app.finished_banner = FinishedBanner{"La séance « Budget 2025 : décisions du comité de direction » a été "
                                          "interrompue.",
                                          d.temp.path()};
-    app.checks = {CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
+    app.pages.record.checks = {CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
                            "Son de la réunion", CheckLevel::Warning, CheckFix::NoFix},
                   CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne "
                            "soient pas enregistrées.",
