@@ -155,7 +155,8 @@ void App::refresh_checks(bool force)
     const bool measured = free_space.poll();
     const std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
     const bool due = force || !page.checks_refreshed_at ||
-                     std::chrono::duration_cast<std::chrono::seconds>(at - *page.checks_refreshed_at) >= checks_interval;
+                     std::chrono::duration_cast<std::chrono::seconds>(at - *page.checks_refreshed_at) >=
+                         checks_interval;
     if (!due) {
         // A measure asked for at the last refresh has come back.
         if (measured && page.checks.size() == 4)

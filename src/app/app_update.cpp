@@ -73,11 +73,15 @@ void draw_panels(App& app)
     const float width = viewport->WorkSize.x;
 
     begin_panel("##top", viewport->WorkPos, ImVec2(0, 0), width, std::nullopt, ImVec2(14, 6), palette.top_panel_fill);
-    if (app.ui)
-        top_bar(*app.ui,
-                TopBarInputs{app.page, app.rec_state.active(), app.obs_path.has_value(), app.logo_texture,
-                             app.update_ui, app.now()},
-                app.requests);
+    if (app.ui) {
+        const TopBarInputs inputs{.page = app.page,
+                                  .recording = app.rec_state.active(),
+                                  .obs_known = app.obs_path.has_value(),
+                                  .logo = app.logo_texture,
+                                  .update = app.update_ui,
+                                  .now = app.now()};
+        top_bar(*app.ui, inputs, app.requests);
+    }
     const float top_height = ImGui::GetWindowHeight();
     ImGui::End();
 
@@ -86,9 +90,13 @@ void draw_panels(App& app)
         ImVec2 bottom(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y);
         begin_panel("##bottom", bottom, ImVec2(0, 1), width, std::nullopt, ImVec2(14, 8), palette.top_panel_fill);
         if (app.ui) {
-            const bool listening = app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener;
-            recording_bar(*app.ui, RecordingBarInputs{app.questions, app.flash, app.now(), listening, app.config},
-                          app.requests);
+            const RecordingBarInputs inputs{
+                .questions = app.questions,
+                .flash = app.flash,
+                .now = app.now(),
+                .hotkeys_listening = app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener,
+                .config = app.config};
+            recording_bar(*app.ui, inputs, app.requests);
         }
         bottom_height = ImGui::GetWindowHeight();
         ImGui::End();

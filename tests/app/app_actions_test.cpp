@@ -190,9 +190,10 @@ TEST(AppRefreshChecks, FourRowsRebuiltAtMostEveryTwoSecondsUnlessForced)
               (CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
                         "transcription. Un casque est recommandé.",
                         "Casque", CheckLevel::Warning, CheckFix::NoFix}));
-    EXPECT_EQ(app.pages.record.checks[3], (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
-                                       "personnelles ne soient pas enregistrées.",
-                                       "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
+    EXPECT_EQ(app.pages.record.checks[3],
+              (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
+                        "personnelles ne soient pas enregistrées.",
+                        "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
     EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning); // no Zoom meeting open
 
     // Within two whole seconds nothing is rebuilt, even with a meeting open.
@@ -206,7 +207,8 @@ TEST(AppRefreshChecks, FourRowsRebuiltAtMostEveryTwoSecondsUnlessForced)
     d.advance(1ms);
     app.refresh_checks(false);
     EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Ready);
-    EXPECT_EQ(app.pages.record.checks[2], (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
+    EXPECT_EQ(app.pages.record.checks[2],
+              (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
 
     d.windows.clear();
     app.refresh_checks(true);

@@ -63,8 +63,12 @@ void obs_setup_card(App& app, Ui& ui)
 
 TranscriptionPanelInputs transcription_panel_inputs(App& app)
 {
-    return TranscriptionPanelInputs{app.pages.transcription_panel, app.analysis_job, app.summary_job, app.config,
-                                    app.data_folder, app.services};
+    return TranscriptionPanelInputs{.facts = app.pages.transcription_panel,
+                                    .analysis = app.analysis_job,
+                                    .summary = app.summary_job,
+                                    .config = app.config,
+                                    .data_folder = app.data_folder,
+                                    .services = app.services};
 }
 
 void show_home_page(App& app)
@@ -82,10 +86,11 @@ void show_record_page(App& app)
     if (app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>())
         app.refresh_checks(false);
     const TranscriptionPanelInputs panel = transcription_panel_inputs(app);
-    const RecordPageInputs inputs{app.pages.record, app.config,         app.rec_state,
-                                  app.sound_test,   app.questions,      app.banner,
-                                  app.finished_banner, app.notices,     app.transcription_tools_ready(),
-                                  app.services,     panel};
+    const RecordPageInputs inputs{.page = app.pages.record, .config = app.config, .rec_state = app.rec_state,
+                                  .sound_test = app.sound_test, .questions = app.questions, .banner = app.banner,
+                                  .finished_banner = app.finished_banner, .notices = app.notices,
+                                  .transcription_tools_ready = app.transcription_tools_ready(),
+                                  .services = app.services, .panel = panel};
     record_page(*app.ui, inputs, app.requests);
 }
 
@@ -107,9 +112,10 @@ void show_settings_page(App& app)
 {
     if (!app.ui)
         return;
-    const SettingsPageInputs inputs{app.pages.settings, app.config, app.hotkeys,   app.screens,
-                                    app.screen_index,   app.data_folder, app.services, app.update_ui,
-                                    app.social_icons};
+    const SettingsPageInputs inputs{.page = app.pages.settings, .config = app.config, .hotkeys = app.hotkeys,
+                                    .screens = app.screens, .screen_index = app.screen_index,
+                                    .data_folder = app.data_folder, .services = app.services,
+                                    .update = app.update_ui, .social_icons = app.social_icons};
     settings_page(*app.ui, inputs, app.requests);
 }
 

@@ -200,7 +200,7 @@ void sound_test_body(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
     wrapped_text_at(ui, "Parlez dans votre micro et faites jouer un son de la réunion, puis réécoutez le résultat.", 15,
                     p.muted);
     if (probed_button(ui, "Faire un essai de 10 secondes"))
-        requests.push_back(StartRecording{true});
+        requests.push_back(StartRecording{.sound_test = true});
     if (!in.sound_test.file)
         return;
     if (in.sound_test.mic_heard)
@@ -453,7 +453,7 @@ void new_recording_section(const RecordPageInputs& in, AppRequests& requests, Ui
         if (in.config.ask_consent)
             in.questions.consent = true; // the consent question starts the recording
         else
-            requests.push_back(StartRecording{false});
+            requests.push_back(StartRecording{.sound_test = false});
     }
     vertical_space(10);
     record_setup_column(true, in, requests, ui);
@@ -485,7 +485,8 @@ void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
     } else if (const auto* running = state.get<RecState::Running>()) {
         const RecordingStatus& status = running->status;
         card(recording_panel_style(), [&] {
-            recording_panel(in.sound_test.running, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed), status.bytes, ui);
+            recording_panel(in.sound_test.running, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed),
+                            status.bytes, ui);
         });
         vertical_space(8);
         card(standard_card(), [&] { level_meters_card(status.levels, ui); });

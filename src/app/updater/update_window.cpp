@@ -124,8 +124,9 @@ void update_banner(Ui& ui, const UpdateUi& update, AppClock::time_point now, App
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
 
-    const float lift =
-        update.state.is<UpdateState::Available>() ? update_pulse_lift(update_pulse_phase(now - update.banner_epoch)) : 0.0f;
+    const float lift = update.state.is<UpdateState::Available>()
+                           ? update_pulse_lift(update_pulse_phase(now - update.banner_epoch))
+                           : 0.0f;
     if (hovered)
         draw_list->AddRectFilled(min, max, with_alpha_scaled(palette.accent, HOVER_OPACITY), 10);
     const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2 - lift);

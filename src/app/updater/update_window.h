@@ -30,4 +30,5 @@ struct UpdateWindowAnswer {
 
 // The window, centred in the viewport, for the state; `blocking_reason`
 // says why the installer cannot start now.
-UpdateWindowAnswer draw_update_window(Ui& ui, const UpdateState& state, std::optional<std::string_view> blocking_reason);
+UpdateWindowAnswer draw_update_window(Ui& ui, const UpdateState& state,
+                                      std::optional<std::string_view> blocking_reason);
