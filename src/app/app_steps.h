@@ -16,12 +16,13 @@ void run_update_steps(App& app, FrameIo& frame); // step 5
 void handle_recorder_events(App& app, FrameIo& frame); // step 6
 void run_zoom_detection(App& app);             // step 7
 void update_hotkeys(App& app);                 // step 10
-// Runs the requests the pages queued while drawing, in order; true when
-// there was one (what it changed shows in the next frame).
-bool run_app_requests(App& app);
 
 // The central panel: the OBS preparation screen while no OBS is known,
 // otherwise the current page.
 void show_page(App& app);
+
+// Runs the requests the pages queued while drawing, in order; true when
+// there was one (what it changed shows in the next frame).
+bool run_app_requests(App& app);
 
 void show_update_window(App& app, FrameIo& frame); // step 14
