@@ -44,13 +44,6 @@ float interface_zoom(float ui_scale)
     return std::clamp(ui_scale, 0.8f, 1.4f);
 }
 
-std::string clock_text(std::chrono::seconds elapsed)
-{
-    const long long total = std::max<long long>(0, elapsed.count());
-    auto two = [](long long n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); };
-    return two(total / 3600) + ":" + two((total % 3600) / 60) + ":" + two(total % 60);
-}
-
 App::App(const CreationContext& context, AppServices given) : services(std::move(given)), repaint(context.repaint), ui(context.ui)
 {
     const AppClock::time_point start = now();
@@ -74,7 +67,7 @@ App::App(const CreationContext& context, AppServices given) : services(std::move
     hotkeys[MARKER_HOTKEY].text = config.marker_hotkey;
     hotkeys[GUEST_HOTKEY].text = config.guest_hotkey;
     if (auto folder = effective_recordings_dir(config.recordings_dir))
-        recordings_dir_text = folder->string();
+        pages.settings.recordings_dir_text = folder->string();
     recover_left_recording(*this);
 }
 

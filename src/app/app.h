@@ -1,6 +1,8 @@
 // The application object: the one record the interface thread owns between
-// frames. Pages and widgets read and write its fields directly and start work
-// only through its actions; workers reach it only through their channels.
+// frames. Pages never see it: show_page and the panels hand each page the
+// records it reads and writes, and the actions it asks for come back as
+// requests (app_requests.h) that update runs after drawing. Workers reach it
+// only through their channels.
 //
 //   auto app = App::create(context);       // once the window and ImGui exist
 //   FrameIo io; io.close_requested = ...;
@@ -9,6 +11,7 @@
 #pragma once
 
 #include "app/app_records.h"
+#include "app/app_requests.h"
 #include "app/app_services.h"
 #include "app/embedded_images.h"
 #include "app/frame.h"
@@ -47,7 +50,8 @@ struct App {
     // process with std::quick_exit rather than run destructors beside it.
     [[nodiscard]] bool on_exit();
 
-    // Actions the pages call. None waits; problems land in a field a page shows.
+    // The actions the pages' requests run. None waits; problems land in a
+    // field a page shows.
     void save_settings();
     void start_obs_install();
     void start_recording(bool is_sound_test);
@@ -78,7 +82,6 @@ struct App {
     Config config;
     std::optional<std::filesystem::path> data_folder;
     std::optional<std::filesystem::path> obs_path;
-    std::string recordings_dir_text;
     LatestResult<SettingsWrite> settings_save{repaint}; // the settings file's writer, off the frame
 
     // Workers.
@@ -107,15 +110,10 @@ struct App {
 
     // Page choices and caches.
     uint8_t page = 0;         // a Page
+    AppRequests requests;     // asked for while drawing this frame
     PageStates pages{repaint};
     std::vector<Monitor> screens;
     size_t screen_index = 0;
-    std::string session_name;
-    float planned_hours = 3.0f;
-    bool uses_headset = true;
-    std::vector<CheckRow> checks;
-    std::optional<AppClock::time_point> checks_refreshed_at;
-    std::string transcribe_path;
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
 
@@ -129,5 +127,3 @@ private:
 
 // Config.ui_scale clamped to 0.8 … 1.4.
 float interface_zoom(float ui_scale);
-// HH:MM:SS, hours unbounded.
-std::string clock_text(std::chrono::seconds elapsed);

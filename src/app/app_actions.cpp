@@ -46,7 +46,8 @@ CheckRow disk_row(const App& app, const std::optional<fs::path>& folder)
     // NaN counts as 0 too; beyond a few centuries the nanosecond count would
     // overflow, and any disk is too small long before.
     constexpr double longest_seconds = 9e9;
-    const double seconds = app.planned_hours > 0 ? std::min(app.planned_hours * 3600.0, longest_seconds) : 0.0;
+    const float hours = app.pages.record.planned_hours;
+    const double seconds = hours > 0 ? std::min(hours * 3600.0, longest_seconds) : 0.0;
     const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     return disk_space_check(free_bytes, app.config.quality, planned);
 }
@@ -135,7 +136,7 @@ void App::start_recording(bool is_sound_test)
 
     StartRequest request;
     request.obs_exe = *obs_path;
-    request.session_name = session_name;
+    request.session_name = pages.record.session_name;
     request.recordings_dir = *folder;
     if (screen_index < screens.size())
         request.monitor = screens[screen_index];
@@ -149,33 +150,35 @@ void App::start_recording(bool is_sound_test)
 
 void App::refresh_checks(bool force)
 {
+    RecordPageState& page = pages.record;
     const AppClock::time_point at = now();
     const bool measured = free_space.poll();
     const std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
-    const bool due = force || !checks_refreshed_at ||
-                     std::chrono::duration_cast<std::chrono::seconds>(at - *checks_refreshed_at) >= checks_interval;
+    const bool due = force || !page.checks_refreshed_at ||
+                     std::chrono::duration_cast<std::chrono::seconds>(at - *page.checks_refreshed_at) >=
+                         checks_interval;
     if (!due) {
         // A measure asked for at the last refresh has come back.
-        if (measured && checks.size() == 4)
-            checks[1] = disk_row(*this, folder);
+        if (measured && page.checks.size() == 4)
+            page.checks[1] = disk_row(*this, folder);
         return;
     }
-    checks_refreshed_at = at;
+    page.checks_refreshed_at = at;
     if (folder)
         free_space.request([folder = *folder, measure = services.free_disk_bytes, at] {
             return FreeSpace{folder, measure(folder), at};
         });
-    checks = {
+    page.checks = {
         meeting_sound_advice(config.visio, services.visible_windows()),
         disk_row(*this, folder),
-        headset_row(uses_headset),
+        headset_row(page.uses_headset),
         notifications_row(),
     };
 }
 
 void App::apply_recordings_dir()
 {
-    const std::string text(strip_quotes(trim_white_space(recordings_dir_text)));
+    const std::string text(strip_quotes(trim_white_space(pages.settings.recordings_dir_text)));
     if (text.empty())
         return;
     const fs::path chosen(text);

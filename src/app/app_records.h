@@ -9,6 +9,7 @@
 #include "audio_devices/audio_devices.h"
 #include "hotkey/hotkey.h"
 #include "obs/install_types.h"
+#include "recorder/readiness.h"
 #include "session/kinds.h"
 #include "session/listing.h"
 #include "sync/channel.h"
@@ -125,6 +126,18 @@ struct SettingsPageState {
     bool devices_loaded = false;
     LatestResult<AudioDeviceLists> devices_reading; // the lists being read off the interface thread
     std::string zoom_text; // the zoom's value field while it is edited
+    std::string recordings_dir_text; // the recordings folder's field; App::apply_recordings_dir takes it
+};
+
+// What the record page keeps between frames: the new recording's choices
+// that are not settings, and its readiness rows, which App::refresh_checks
+// fills (the automatic start reads them too).
+struct RecordPageState {
+    std::string session_name;
+    float planned_hours = 3.0f;
+    bool uses_headset = true;
+    std::vector<CheckRow> checks;
+    std::optional<AppClock::time_point> checks_refreshed_at;
 };
 
 // What the list of recordings keeps between frames (the recordings page,
@@ -145,6 +158,8 @@ struct PageStates {
 
     RecordingsPageState recordings;
     SettingsPageState settings;
+    RecordPageState record;
+    std::string transcribe_path; // the Transcrire page's file field
     std::optional<TranscriptionPanelFacts> transcription_panel;
 };
 

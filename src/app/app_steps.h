@@ -17,9 +17,12 @@ void handle_recorder_events(App& app, FrameIo& frame); // step 6
 void run_zoom_detection(App& app);             // step 7
 void update_hotkeys(App& app);                 // step 10
 
-// The panels' contents.
-void top_bar(App& app);       // the top row: logo, page tabs, update button
-void recording_bar(App& app); // the bottom row while a recording runs
-void show_page(App& app);     // the central panel: the current page
+// The central panel: the OBS preparation screen while no OBS is known,
+// otherwise the current page.
+void show_page(App& app);
+
+// Runs the requests the pages queued while drawing, in order; true when
+// there was one (what it changed shows in the next frame).
+bool run_app_requests(App& app);
 
 void show_update_window(App& app, FrameIo& frame); // step 14

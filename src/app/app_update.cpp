@@ -3,7 +3,10 @@
 #include "app/app.h"
 
 #include "app/app_steps.h"
+#include "app/pages/page_layout.h"
+#include "app/pages/record.h"
 #include "app/question_dialog.h"
+#include "app/top_bar.h"
 #include "app/ui.h"
 #include "obs/install_archive.h"
 #include "obs/install_lookup.h"
@@ -70,7 +73,15 @@ void draw_panels(App& app)
     const float width = viewport->WorkSize.x;
 
     begin_panel("##top", viewport->WorkPos, ImVec2(0, 0), width, std::nullopt, ImVec2(14, 6), palette.top_panel_fill);
-    top_bar(app);
+    if (app.ui) {
+        const TopBarInputs inputs{.page = app.page,
+                                  .recording = app.rec_state.active(),
+                                  .obs_known = app.obs_path.has_value(),
+                                  .logo = app.logo_texture,
+                                  .update = app.update_ui,
+                                  .now = app.now()};
+        top_bar(*app.ui, inputs, app.requests);
+    }
     const float top_height = ImGui::GetWindowHeight();
     ImGui::End();
 
@@ -78,7 +89,15 @@ void draw_panels(App& app)
     if (app.rec_state.is<RecState::Running>()) {
         ImVec2 bottom(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y);
         begin_panel("##bottom", bottom, ImVec2(0, 1), width, std::nullopt, ImVec2(14, 8), palette.top_panel_fill);
-        recording_bar(app);
+        if (app.ui) {
+            const RecordingBarInputs inputs{
+                .questions = app.questions,
+                .flash = app.flash,
+                .now = app.now(),
+                .hotkeys_listening = app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener,
+                .config = app.config};
+            recording_bar(*app.ui, inputs, app.requests);
+        }
         bottom_height = ImGui::GetWindowHeight();
         ImGui::End();
     }
@@ -162,6 +181,10 @@ void App::update(FrameIo& frame)
     if (rec_state.active())
         page = static_cast<uint8_t>(Page::Record);
     draw_panels(*this);
+    // Before the questions and the update window: a recording or a job a
+    // page started is under way when they look.
+    if (run_app_requests(*this))
+        frame.request_repaint_after(std::chrono::milliseconds(0)); // the screen shows what the requests changed
     ask_questions(*this);
     show_update_window(*this, frame);
     frame.request_repaint_after(anything_running(*this) ? std::chrono::milliseconds(250)

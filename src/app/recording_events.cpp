@@ -3,6 +3,7 @@
 // verdicts, the marker confirmations, the warning beep and what follows the
 // end of a recording.
 #include "app/app_steps.h"
+#include "app/pages/page_layout.h"
 
 #include "app/app.h"
 #include <algorithm>

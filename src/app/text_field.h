@@ -1,7 +1,7 @@
 // The single-line text field with its French context menu (Couper, Copier,
 // Coller, Tout sélectionner).
 //
-//   TextFieldResponse r = text_field(ui, "dossier", app.recordings_dir_text, "C:\\...");
+//   TextFieldResponse r = text_field(ui, "dossier", page.recordings_dir_text, "C:\\...");
 //   if (r.lost_focus) apply_recordings_dir(...);
 //
 // The field spans the available width. Its identity is the id text under the

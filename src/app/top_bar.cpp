@@ -1,11 +1,8 @@
-// The top row of the window: the logo, the name, the page tabs (or the
-// notice of a recording) and the update button against the right edge.
-#include "app/app_steps.h"
-#include "app/updater/updater.h"
+#include "app/top_bar.h"
 
 #include "app/pages/pages.h"
-#include "app/textures.h"
 #include "app/ui.h"
+#include "app/updater/update_window.h"
 #include "app/widgets.h"
 #include "theme/palette.h"
 
@@ -37,25 +34,22 @@ float line_height_at(Ui& ui, float size)
 
 } // namespace
 
-void top_bar(App& app)
+void top_bar(Ui& ui, const TopBarInputs& in, AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
     const Palette& palette = current_palette();
-    const bool recording = app.rec_state.active();
-    const bool tabs_shown = app.obs_path && !recording;
+    const bool recording = in.recording;
+    const bool tabs_shown = in.obs_known && !recording;
 
     // One row, each item centred on the row's vertical centre.
     const float name_height = line_height_at(ui, NAME_SIZE);
-    float row_height = std::max(name_height, app.logo_texture ? LOGO_SIZE : 0.0f);
+    float row_height = std::max(name_height, in.logo ? LOGO_SIZE : 0.0f);
     if (tabs_shown)
         row_height = std::max(row_height, TAB_HEIGHT);
     const float top = ImGui::GetCursorPosY();
     auto centre_next = [&](float height) { ImGui::SetCursorPosY(top + (row_height - height) / 2); };
 
-    if (app.logo_texture) {
-        const Texture& logo = *app.logo_texture;
+    if (in.logo) {
+        const Texture& logo = *in.logo;
         const ImVec2 size = fit_into(ImVec2(static_cast<float>(logo.width_px), static_cast<float>(logo.height_px)),
                                      ImVec2(LOGO_SIZE, LOGO_SIZE));
         centre_next(size.y);
@@ -66,7 +60,7 @@ void top_bar(App& app)
     text_at(ui, "Morvela", NAME_SIZE, palette.text);
 
     // The preparation screen has no pages to go to.
-    if (!app.obs_path)
+    if (!in.obs_known)
         return;
     ImGui::SameLine(0, NAME_GAP);
     if (recording) {
@@ -80,7 +74,7 @@ void top_bar(App& app)
     // on a line below, from the bar's left edge: a narrow or zoomed window
     // shows them all. They leave the name's line together, to stay one row
     // where the window's width allows it.
-    const bool update_shown = known_update(app.update_ui);
+    const bool update_shown = known_update(in.update);
     const float tabs_right =
         ImGui::GetWindowContentRegionMax().x - (update_shown ? UPDATE_CELL + ImGui::GetStyle().ItemSpacing.x : 0.0f);
     float line_top = top;
@@ -100,14 +94,14 @@ void top_bar(App& app)
         }
         const auto page = static_cast<uint8_t>(tab.page);
         // A click selects its tab at once: the tabs after it see the new page.
-        if (top_tab_button(ui, tab.icon, tab.label, app.page == page))
-            app.page = page;
+        if (top_tab_button(ui, tab.icon, tab.label, in.page == page))
+            in.page = page;
     }
     ImGui::PopStyleVar();
 
     if (update_shown) {
         align_right(UPDATE_CELL);
         centre_next(UPDATE_CELL);
-        update_banner(app);
+        update_banner(ui, in.update, in.now, requests);
     }
 }

@@ -66,7 +66,7 @@ void continue_automatic_start(App& app, AppClock::time_point now)
     }
     app.zoom.start_asked_at.reset();
     app.refresh_checks(true); // every row from now, the disk's from that measure
-    const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
+    const bool blocked = std::any_of(app.pages.record.checks.begin(), app.pages.record.checks.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked) {
         app.banner = blocked_text;

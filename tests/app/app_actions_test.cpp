@@ -82,7 +82,7 @@ TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
     app.notices = {"ancien avis"};
     app.banner = "ancienne erreur";
     app.sound_test.peaks[1] = -20.0f;
-    app.session_name = "Chimie";
+    app.pages.record.session_name = "Chimie";
 
     app.start_recording(true);
 
@@ -181,36 +181,38 @@ TEST(AppRefreshChecks, FourRowsRebuiltAtMostEveryTwoSecondsUnlessForced)
     ReadyDriver d;
     d.free_bytes = [](const fs::path&) { return std::optional<uint64_t>(1'000'000'000'000); };
     App& app = d.start();
-    app.uses_headset = false;
+    app.pages.record.uses_headset = false;
     app.refresh_checks(false);
-    ASSERT_EQ(app.checks.size(), 4u);
-    EXPECT_EQ(app.checks[0].title, "Son de la réunion");
-    EXPECT_EQ(app.checks[1].title, "Espace disque");
-    EXPECT_EQ(app.checks[2],
+    ASSERT_EQ(app.pages.record.checks.size(), 4u);
+    EXPECT_EQ(app.pages.record.checks[0].title, "Son de la réunion");
+    EXPECT_EQ(app.pages.record.checks[1].title, "Espace disque");
+    EXPECT_EQ(app.pages.record.checks[2],
               (CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
                         "transcription. Un casque est recommandé.",
                         "Casque", CheckLevel::Warning, CheckFix::NoFix}));
-    EXPECT_EQ(app.checks[3], (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
-                                       "personnelles ne soient pas enregistrées.",
-                                       "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
-    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning); // no Zoom meeting open
+    EXPECT_EQ(app.pages.record.checks[3],
+              (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
+                        "personnelles ne soient pas enregistrées.",
+                        "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
+    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning); // no Zoom meeting open
 
     // Within two whole seconds nothing is rebuilt, even with a meeting open.
     d.windows = {WindowInfo{"Réunion Zoom", "ConfMultiTabContentWndClass", "zoom.exe"}};
-    app.uses_headset = true;
+    app.pages.record.uses_headset = true;
     d.advance(1999ms);
     app.refresh_checks(false);
-    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning);
-    EXPECT_EQ(app.checks[2].level, CheckLevel::Warning);
+    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning);
+    EXPECT_EQ(app.pages.record.checks[2].level, CheckLevel::Warning);
 
     d.advance(1ms);
     app.refresh_checks(false);
-    EXPECT_EQ(app.checks[0].level, CheckLevel::Ready);
-    EXPECT_EQ(app.checks[2], (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
+    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Ready);
+    EXPECT_EQ(app.pages.record.checks[2],
+              (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
 
     d.windows.clear();
     app.refresh_checks(true);
-    EXPECT_EQ(app.checks[0].level, CheckLevel::Warning);
+    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning);
 }
 
 TEST(AppRefreshChecks, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
@@ -224,15 +226,15 @@ TEST(AppRefreshChecks, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
     };
     App& app = d.start();
     app.refresh_checks(false); // returns while the measure is held
-    ASSERT_EQ(app.checks.size(), 4u);
-    EXPECT_EQ(app.checks[1].text, "Espace libre inconnu.");
-    EXPECT_EQ(app.checks[1].level, CheckLevel::Warning);
+    ASSERT_EQ(app.pages.record.checks.size(), 4u);
+    EXPECT_EQ(app.pages.record.checks[1].text, "Espace libre inconnu.");
+    EXPECT_EQ(app.pages.record.checks[1].level, CheckLevel::Warning);
 
     release.set_value();
     ASSERT_TRUE(app.free_space.wait_idle(10s));
     app.refresh_checks(false); // throttled, but the measure that came back is shown
-    EXPECT_EQ(app.checks[1].level, CheckLevel::Blocking);
-    EXPECT_EQ(app.checks[1].fix, CheckFix::EconomicQuality);
+    EXPECT_EQ(app.pages.record.checks[1].level, CheckLevel::Blocking);
+    EXPECT_EQ(app.pages.record.checks[1].fix, CheckFix::EconomicQuality);
 }
 
 TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)
@@ -262,7 +264,7 @@ TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)
         write_file_text(d.temp.path() / "fichier", "");
         App& app = d.start();
         app.banner = "avant";
-        app.recordings_dir_text = expand(c.typed);
+        app.pages.settings.recordings_dir_text = expand(c.typed);
         app.apply_recordings_dir();
         ASSERT_TRUE(app.recordings_dir_creation.wait_idle(10s));
         d.frame(); // takes the folder made off the frame
@@ -301,7 +303,7 @@ TEST(AppApplyRecordingsDir, TheFolderIsMadeOffTheFrameAndTakenOnceMade)
     };
     App& app = d.start();
     app.banner = "avant";
-    app.recordings_dir_text = chosen.string();
+    app.pages.settings.recordings_dir_text = chosen.string();
     app.apply_recordings_dir();
     d.frame();
     EXPECT_EQ(app.config.recordings_dir, d.temp.path() / "videos"); // not taken before it exists

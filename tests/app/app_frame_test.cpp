@@ -137,6 +137,29 @@ TEST(AppFrame, RunningWorkKeepsFramesComing)
     EXPECT_EQ(d.frame().repaint_after, 2000ms);
 }
 
+// What a page asks while drawing is done in the same frame, before the
+// downloaded installer looks for what blocks it, and the next frame follows
+// at once to show it.
+TEST(AppFrame, APagesRequestsRunAfterDrawingBeforeTheReadyInstaller)
+{
+    AppDriver d;
+    d.obs_exe = d.temp.path() / "obs64";
+    d.config = default_config();
+    d.config->recordings_dir = d.temp.path() / "videos";
+    App& app = d.start();
+    EXPECT_EQ(d.frame().repaint_after, 2000ms);
+
+    app.update_ui.state.value = UpdateState::Ready{Manifest{}, d.temp.path() / "installateur.exe"};
+    app.requests.push_back(StartRecording{}); // as the record page's button pushes it
+    FrameIo io = d.frame();
+    EXPECT_TRUE(app.requests.empty());
+    EXPECT_TRUE(app.rec_state.is<RecState::Starting>());
+    EXPECT_EQ(count_sent<RecorderCommand::Start>(d.take_commands()), 1u);
+    EXPECT_TRUE(d.installers_started.empty()) << "the recording started first";
+    EXPECT_FALSE(io.close_now);
+    EXPECT_EQ(io.repaint_after, 0ms);
+}
+
 TEST(AppFrame, ThePageStaysOnEnregistrerWhileARecordingHoldsOBS)
 {
     for (const StateCase& row : every_state()) {

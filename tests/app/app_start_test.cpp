@@ -147,7 +147,7 @@ TEST_F(AppStartLeftRecording, WithOBSGoneEverySessionIsInterruptedAndTheBannerNa
     EXPECT_EQ(app.finished_banner->folder, newer);
     EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
     EXPECT_TRUE(d.take_commands().empty());
-    EXPECT_EQ(app.recordings_dir_text, recordings.string());
+    EXPECT_EQ(app.pages.settings.recordings_dir_text, recordings.string());
 }
 
 TEST_F(AppStartLeftRecording, WithItsOBSStillRunningTheRecordingIsResumedBeforeTheFirstFrame)

@@ -358,7 +358,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
                              view.app.page = static_cast<uint8_t>(shot.page);
                              if (shot.tab)
                                  view.app.pages.settings.tab = *shot.tab;
-                             view.app.transcribe_path = shot.open_video ? budget_video.string() : "";
+                             view.app.pages.transcribe_path = shot.open_video ? budget_video.string() : "";
                              scroll_central_panel_to(0);
                          }});
         if (shot.scrolled_to_end)

@@ -28,8 +28,9 @@ struct SettingsPage {
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                                 ImGuiWindowFlags_NoSavedSettings);
-        settings_page(*d.app);
+        show_settings_page(*d.app);
         ImGui::End();
+        run_app_requests(*d.app);
     };
 
     explicit SettingsPage(const std::function<void(AppDriver&)>& prepare = {})
@@ -154,7 +155,7 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
          nlohmann::json{{"auto_stop", false}}},
         {"dossier en cours de saisie",
          [&] {
-             s.d.app->recordings_dir_text = typed.string();
+             s.d.app->pages.settings.recordings_dir_text = typed.string();
              s.click("dossier");
          },
          std::nullopt},
@@ -237,7 +238,7 @@ TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
         if (c.picks)
             s.d.chosen_folder = chosen;
         const std::optional<std::filesystem::path> before = s.d.app->config.recordings_dir;
-        s.d.app->recordings_dir_text = half.string();
+        s.d.app->pages.settings.recordings_dir_text = half.string();
         s.click("dossier"); // editing, not left yet
         s.forget_saved();
 
@@ -272,7 +273,7 @@ TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
         } else {
             EXPECT_EQ(s.d.app->config.recordings_dir, before);
             EXPECT_TRUE(saved.is_null()) << saved.dump();
-            EXPECT_EQ(s.d.app->recordings_dir_text, half.string()); // the field keeps what was typed
+            EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, half.string()); // the field keeps what was typed
         }
     }
 }

@@ -72,7 +72,7 @@ protected:
     {
         d.windows = {zoom_home, meeting_window};
         app = &d.start();
-        app->planned_hours = 0.01f; // room enough on any disk
+        app->pages.record.planned_hours = 0.01f; // room enough on any disk
         d.frame();
         measure_comes_back();
         ASSERT_TRUE(app->zoom.auto_started);
@@ -90,7 +90,7 @@ protected:
 TEST_F(ZoomAuto, AMeetingOpenAtStartUpStartsARecordingWithoutAsking)
 {
     app = &d.start();
-    app->planned_hours = 0.01f;
+    app->pages.record.planned_hours = 0.01f;
     EXPECT_EQ(app->config.visio, VisioKind::TeamsNouveau);
     d.windows = {meeting_window, zoom_home};
     d.frame();
@@ -213,7 +213,7 @@ TEST_F(ZoomAuto, ABlockingCheckGivesTheBannerOncePerAppearance)
 {
     app = &d.start();
     // Far more than any disk holds, so the disk check blocks.
-    app->planned_hours = 1e9f;
+    app->pages.record.planned_hours = 1e9f;
     d.windows = {meeting_window};
     d.frame();
     measure_comes_back();

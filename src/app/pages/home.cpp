@@ -3,7 +3,6 @@
 // recordings.
 #include "app/pages/page_layout.h"
 
-#include "app/app.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "platform/local_time.h"
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -42,7 +42,8 @@ constexpr std::array<const PageEntry*, TILE_COUNT> TILED_PAGES = [] {
 // 598 for four tiles.
 constexpr float TILES_WIDTH = TILE_COUNT * TILE_WIDTH + (TILE_COUNT - 1) * TILE_GAP;
 
-void transcription_intro_card(App& app, Ui& ui)
+void transcription_intro_card(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
+                              AppRequests& requests)
 {
     const Palette& p = current_palette();
     section_heading(ui, "TRANSCRIPTION DES RÉUNIONS");
@@ -51,10 +52,10 @@ void transcription_intro_card(App& app, Ui& ui)
                     "des autres (« Participants »). Tout reste sur votre ordinateur.",
                     15, p.text);
     wrapped_text_at(ui, "Vous pourrez changer ce choix à tout moment dans les réglages.", 15, p.muted);
-    transcription_choice(app, true);
+    transcription_choice(ui, config, data_folder, requests, true);
     if (probed_button(ui, "Valider mon choix")) {
-        app.config.transcription_asked = true;
-        app.save_settings();
+        config.transcription_asked = true;
+        requests.push_back(SaveSettings{});
     }
 }
 
@@ -98,36 +99,36 @@ void page_tiles(uint8_t& page, Ui& ui)
     ImGui::PopStyleVar();
 }
 
-void recent_recordings_card(App& app, Ui& ui)
+void recent_recordings_card(Ui& ui, uint8_t& page, RecordingsPageState& recordings, const Config& config,
+                            const AppServices& services, AppRequests& requests)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
-    recordings_list(app, RECENT_ROWS);
+    recordings_list(ui, recordings, config, services, requests, RECENT_ROWS);
     separator_line();
     if (link_text(ui, "Ouvrir tous les enregistrements  >"))
-        app.page = static_cast<uint8_t>(Page::Recordings);
+        page = static_cast<uint8_t>(Page::Recordings);
 }
 
-void recent_recordings_column(App& app, Ui& ui)
+void recent_recordings_column(const std::function<void()>& draw_card)
 {
     // Narrower windows shrink the column to the space there is.
     const float available = ImGui::GetContentRegionAvail().x;
     const float width = std::min(RECENT_COLUMN_WIDTH, available);
-    in_column(available / 2 - width / 2, width, [&] { card(standard_card(), [&] { recent_recordings_card(app, ui); }); });
+    in_column(available / 2 - width / 2, width, [&] { card(standard_card(), draw_card); });
 }
 
 } // namespace
 
-void home_page(App& app)
+void home_page(Ui& ui, uint8_t& page, Config& config, RecordingsPageState& recordings,
+               const std::optional<std::filesystem::path>& data_folder, const AppServices& services,
+               AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
-    if (!app.config.transcription_asked) {
-        card(standard_card(), [&] { transcription_intro_card(app, ui); });
+    if (!config.transcription_asked) {
+        card(standard_card(), [&] { transcription_intro_card(ui, config, data_folder, requests); });
         vertical_space(8);
     }
     header_clock(ui);
-    page_tiles(app.page, ui);
+    page_tiles(page, ui);
     vertical_space(16);
-    recent_recordings_column(app, ui);
+    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, config, services, requests); });
 }

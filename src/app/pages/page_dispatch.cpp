@@ -1,10 +1,11 @@
 // The central panel: the OBS preparation screen while no OBS is known,
-// otherwise the page the user chose.
+// otherwise the page the user chose, handed the records it reads and writes.
 #include "app/app_steps.h"
 
 #include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
+#include "app/pages/settings.h"
 #include "app/widgets.h"
 #include "theme/palette.h"
 
@@ -51,7 +52,7 @@ void obs_setup_card(App& app, Ui& ui)
             clicked = action_button(ui, "Télécharger OBS", p.red, true);
         }
         if (clicked)
-            app.start_obs_install();
+            app.requests.push_back(StartObsInstall{});
         return;
     }
     obs_install_progress_row(app, ui);
@@ -59,6 +60,64 @@ void obs_setup_card(App& app, Ui& ui)
 }
 
 } // namespace
+
+TranscriptionPanelInputs transcription_panel_inputs(App& app)
+{
+    return TranscriptionPanelInputs{.facts = app.pages.transcription_panel,
+                                    .analysis = app.analysis_job,
+                                    .summary = app.summary_job,
+                                    .config = app.config,
+                                    .data_folder = app.data_folder,
+                                    .services = app.services};
+}
+
+void show_home_page(App& app)
+{
+    if (!app.ui)
+        return;
+    home_page(*app.ui, app.page, app.config, app.pages.recordings, app.data_folder, app.services, app.requests);
+}
+
+void show_record_page(App& app)
+{
+    if (!app.ui)
+        return;
+    // The new-recording section reads the rows in this very frame.
+    if (app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>())
+        app.refresh_checks(false);
+    const TranscriptionPanelInputs panel = transcription_panel_inputs(app);
+    const RecordPageInputs inputs{.page = app.pages.record, .config = app.config, .rec_state = app.rec_state,
+                                  .sound_test = app.sound_test, .questions = app.questions, .banner = app.banner,
+                                  .finished_banner = app.finished_banner, .notices = app.notices,
+                                  .transcription_tools_ready = app.transcription_tools_ready(),
+                                  .services = app.services, .panel = panel};
+    record_page(*app.ui, inputs, app.requests);
+}
+
+void show_recordings_page(App& app)
+{
+    if (!app.ui)
+        return;
+    recordings_page(*app.ui, app.pages.recordings, app.config, app.services, app.requests);
+}
+
+void show_transcribe_page(App& app)
+{
+    if (!app.ui)
+        return;
+    transcribe_page(*app.ui, app.pages.transcribe_path, app.config, transcription_panel_inputs(app), app.requests);
+}
+
+void show_settings_page(App& app)
+{
+    if (!app.ui)
+        return;
+    const SettingsPageInputs inputs{.page = app.pages.settings, .config = app.config, .hotkeys = app.hotkeys,
+                                    .screens = app.screens, .screen_index = app.screen_index,
+                                    .data_folder = app.data_folder, .services = app.services,
+                                    .update = app.update_ui, .social_icons = app.social_icons};
+    settings_page(*app.ui, inputs, app.requests);
+}
 
 const PageEntry& page_entry(uint8_t page)
 {

@@ -111,3 +111,10 @@ std::string french_date_text(int year, int month, int day)
     return std::string(WEEKDAYS[weekday.iso_encoding() - 1]) + " " + std::to_string(day) + " " + MONTHS[month - 1] +
            " " + std::to_string(year);
 }
+
+std::string clock_text(std::chrono::seconds elapsed)
+{
+    const long long total = std::max<long long>(0, elapsed.count());
+    auto two = [](long long n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); };
+    return two(total / 3600) + ":" + two((total % 3600) / 60) + ":" + two(total % 60);
+}

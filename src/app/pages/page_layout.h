@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ void separator_line();
 // place in the layout.
 void dot(ImVec2 area, float radius, ImU32 colour);
 
+// HH:MM:SS, hours unbounded.
+std::string clock_text(std::chrono::seconds elapsed);
 // "09:05" (24-hour clock).
 std::string hour_minute_text(int hour, int minute);
 // "samedi 12 décembre 2026": weekday, day without leading zero, month, year.

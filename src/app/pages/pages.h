@@ -2,14 +2,20 @@
 // One table lists the pages: the top bar draws a tab per row, the home page
 // a tile per row that has one, and show_page (app_steps.h) the row of the
 // page chosen. Each page function draws its page's content into the current
-// window, reading the App's fields and starting work only through its
-// actions.
+// window from the records it is handed; what it asks of the application it
+// pushes into `requests`, which App::update runs after drawing.
 //
-// Interface thread, inside a frame; each draws nothing when the App has no Ui.
+// Interface thread, inside a frame.
 #pragma once
 
 #include "app/app_records.h"
+#include "app/app_requests.h"
+#include "app/embedded_images.h"
+#include "app/jobs.h"
+#include "app/rec_state.h"
+#include "app/updater/update_ui.h"
 #include "icons/icons.h"
+#include "settings/config.h"
 
 #include <imgui.h>
 
@@ -18,17 +24,101 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct App;
+struct Ui;
+
+// ---- Sections shared by several pages ----
+
+// What the transcription panel reads: its own disk facts, the two jobs, the
+// speech model, the data folder's downloads and the openers.
+struct TranscriptionPanelInputs {
+    std::optional<TranscriptionPanelFacts>& facts;
+    const AnalysisJob& analysis;
+    const SummaryJob& summary;
+    const Config& config;
+    const std::optional<std::filesystem::path>& data_folder;
+    const AppServices& services;
+};
+
+// The recordings, newest first, at most `limit` rows, with their actions.
+void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+                     AppRequests& requests, size_t limit);
+// The transcription quality radios; with `offer_none`, also "no transcription".
+void transcription_choice(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
+                          AppRequests& requests, bool offer_none);
+// The card that transcribes one video and formats its transcript.
+void transcription_panel(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests,
+                         const std::filesystem::path& video);
+// The Transcription settings tab's card content: the transcription choice,
+// the automatic AI formatting and the vocabulary.
+void transcription_tab(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
+                       AppRequests& requests);
 
 // ---- Pages ----
 
-void home_page(App& app);        // Accueil
-void record_page(App& app);      // Enregistrer
-void recordings_page(App& app);  // Enregistrements: its header and the list of recordings
-void transcribe_page(App& app);  // Transcrire: the file and quality cards, then the file's panel
-void settings_page(App& app);    // Réglages
+// Accueil; a tile or the recent rows' link sets `page`.
+void home_page(Ui& ui, uint8_t& page, Config& config, RecordingsPageState& recordings,
+               const std::optional<std::filesystem::path>& data_folder, const AppServices& services,
+               AppRequests& requests);
+
+// What the record page reads and writes beside its own state.
+struct RecordPageInputs {
+    RecordPageState& page;
+    Config& config;
+    const RecState& rec_state;
+    const SoundTest& sound_test;
+    Questions& questions;
+    std::optional<std::string>& banner;
+    std::optional<FinishedBanner>& finished_banner;
+    const std::vector<std::string>& notices;
+    bool transcription_tools_ready; // for the speech model chosen
+    const AppServices& services;    // the openers
+    const TranscriptionPanelInputs& panel; // a finished recording's panel
+};
+// Enregistrer. The readiness rows are refreshed by the caller before it
+// draws (App::refresh_checks), so that they show in the same frame.
+void record_page(Ui& ui, const RecordPageInputs& inputs, AppRequests& requests);
+
+// Enregistrements: its header and the list of recordings.
+void recordings_page(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+                     AppRequests& requests);
+
+// Transcrire: the file and quality cards, then the file's panel. `path` is
+// the file field's text.
+void transcribe_page(Ui& ui, std::string& path, Config& config, const TranscriptionPanelInputs& panel,
+                     AppRequests& requests);
+
+// What the settings tabs read and write beside the page's own state.
+struct SettingsPageInputs {
+    SettingsPageState& page;
+    Config& config;
+    std::array<HotkeySlot, 2>& hotkeys; // their fields' texts and errors
+    const std::vector<Monitor>& screens;
+    size_t& screen_index;
+    const std::optional<std::filesystem::path>& data_folder;
+    const AppServices& services;
+    const UpdateUi& update;
+    const SocialTextures& social_icons;
+};
+// Réglages.
+void settings_page(Ui& ui, const SettingsPageInputs& inputs, AppRequests& requests);
+
+// ---- The table ----
+
+// The pages as the App hands them their records (page_dispatch.cpp). Each
+// draws nothing when the App has no Ui.
+void show_home_page(App& app);
+void show_record_page(App& app);
+void show_recordings_page(App& app);
+void show_transcribe_page(App& app);
+void show_settings_page(App& app);
+
+// The records the transcription panel reads, from the App.
+TranscriptionPanelInputs transcription_panel_inputs(App& app);
 
 // A page's tile on the home page.
 struct HomeTile {
@@ -51,29 +141,17 @@ inline constexpr ImU32 TILE_BLUE = IM_COL32(0x1E, 0x6E, 0xD7, 0xFF);
 
 // In the top bar's order, which is the order of Page.
 inline constexpr std::array<PageEntry, 5> PAGES{{
-    {Page::Home, Icon::House, "Accueil", home_page, std::nullopt},
-    {Page::Record, Icon::Video, "Enregistrer", record_page,
+    {Page::Home, Icon::House, "Accueil", show_home_page, std::nullopt},
+    {Page::Record, Icon::Video, "Enregistrer", show_record_page,
      HomeTile{0, Icon::Video, "Nouvel enregistrement", TILE_RED}},
-    {Page::Recordings, Icon::ListVideo, "Enregistrements", recordings_page,
+    {Page::Recordings, Icon::ListVideo, "Enregistrements", show_recordings_page,
      HomeTile{2, Icon::Folder, "Enregistrements", TILE_BLUE}},
-    {Page::Transcribe, Icon::FileText, "Transcrire", transcribe_page,
+    {Page::Transcribe, Icon::FileText, "Transcrire", show_transcribe_page,
      HomeTile{1, Icon::FileText, "Transcrire", TILE_BLUE}},
-    {Page::Settings, Icon::Settings, "Réglages", settings_page, HomeTile{3, Icon::Settings, "Réglages", TILE_BLUE}},
+    {Page::Settings, Icon::Settings, "Réglages", show_settings_page,
+     HomeTile{3, Icon::Settings, "Réglages", TILE_BLUE}},
 }};
 
 // The row of a page number as App.page holds it; the home page's for a
 // number past the table.
 const PageEntry& page_entry(uint8_t page);
-
-// ---- Sections shared by several pages ----
-
-// The recordings, newest first, at most `limit` rows, with their actions.
-void recordings_list(App& app, size_t limit);
-// The transcription quality radios; with `offer_none`, also "no transcription".
-void transcription_choice(App& app, bool offer_none);
-// The card that transcribes one video and formats its transcript.
-void transcription_panel(App& app, const std::filesystem::path& video);
-
-// The Transcription settings tab's card content: the transcription choice,
-// the automatic AI formatting and the vocabulary.
-void transcription_tab(App& app);

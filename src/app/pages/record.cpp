@@ -7,12 +7,10 @@
 // next save; only the transcription checkbox saves at once. record_page puts
 // the sections together by the recording's state; each draws into the
 // current layout, and the frames around them (cards, banners) are its.
-#include "app/app_steps.h"
+#include "app/pages/record.h"
 
-#include "app/app.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
-#include "app/pages/record.h"
 #include "app/text_field.h"
 #include "app/ui.h"
 #include "app/widgets.h"
@@ -68,11 +66,11 @@ bool collapsible(Ui& ui, std::string_view title, const char* id, bool initially_
     return open;
 }
 
-void session_name_card(App& app, Ui& ui)
+void session_name_card(const RecordPageInputs& in, Ui& ui)
 {
     section_heading(ui, "NOM DE LA SESSION (FACULTATIF)");
-    text_field(ui, "nom_formation", app.session_name, "réunion d'équipe");
-    if (auto folder = effective_recordings_dir(app.config.recordings_dir))
+    text_field(ui, "nom_formation", in.page.session_name, "réunion d'équipe");
+    if (auto folder = effective_recordings_dir(in.config.recordings_dir))
         wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
 }
 
@@ -122,19 +120,19 @@ void duration_slider(Quality quality, float& planned_hours, Ui& ui)
     text_at(ui, disk_estimate_label(quality, planned_hours), 15, current_palette().muted);
 }
 
-void meeting_settings_card(App& app, Ui& ui)
+void meeting_settings_card(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
-    visio_combo(app.config.visio, ui);
-    wrapped_text_at(ui, choice_of(app.config.visio).note, 15, p.muted);
-    quality_combo(app.config.quality, ui);
-    duration_slider(app.config.quality, app.planned_hours, ui);
+    visio_combo(in.config.visio, ui);
+    wrapped_text_at(ui, choice_of(in.config.visio).note, 15, p.muted);
+    quality_combo(in.config.quality, ui);
+    duration_slider(in.config.quality, in.page.planned_hours, ui);
 
     const char* transcribe_label = "Transcrire à la fin de l'enregistrement";
-    if (ImGui::Checkbox(transcribe_label, &app.config.transcrire_apres_enregistrement))
-        app.save_settings();
+    if (ImGui::Checkbox(transcribe_label, &in.config.transcrire_apres_enregistrement))
+        requests.push_back(SaveSettings{});
     ui.probe.note_last_item(transcribe_label);
-    if (app.config.transcrire_apres_enregistrement && !app.transcription_tools_ready())
+    if (in.config.transcrire_apres_enregistrement && !in.transcription_tools_ready)
         wrapped_text_at(ui,
                         "La première fois, les outils de transcription seront à télécharger : un bouton vous le "
                         "proposera à la fin.",
@@ -148,7 +146,7 @@ void all_ready_row(Ui& ui)
     text_at(ui, "Tout est prêt pour enregistrer.", 15, current_palette().text);
 }
 
-void check_row(const CheckRow& row, App& app, Ui& ui)
+void check_row(const CheckRow& row, const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
     // One row that wraps like a paragraph; its lines go on after the dot.
@@ -167,13 +165,13 @@ void check_row(const CheckRow& row, App& app, Ui& ui)
     switch (row.fix) {
     case CheckFix::EconomicQuality:
         if (fix_button("Choisir la qualité économique")) {
-            app.config.quality = Quality::Economique; // in memory; saved with the next settings save
-            app.refresh_checks(true);
+            in.config.quality = Quality::Economique; // in memory; saved with the next settings save
+            requests.push_back(RefreshChecks{});
         }
         break;
     case CheckFix::NotificationSettings:
-        if (fix_button("Ouvrir les réglages") && app.services.open_notification_settings)
-            app.services.open_notification_settings();
+        if (fix_button("Ouvrir les réglages") && in.services.open_notification_settings)
+            in.services.open_notification_settings();
         break;
     case CheckFix::NoFix:
         break;
@@ -181,46 +179,46 @@ void check_row(const CheckRow& row, App& app, Ui& ui)
     ImGui::Unindent(hanging);
 }
 
-void checks_list(App& app, Ui& ui)
+void checks_list(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     // A refresh caused by a click shows from the next frame.
-    const std::vector<CheckRow> rows = app.checks;
+    const std::vector<CheckRow>& rows = in.page.checks;
     for (size_t i = 0; i < rows.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        check_row(rows[i], app, ui);
+        check_row(rows[i], in, requests, ui);
         ImGui::PopID();
     }
     const char* headset_label = "J'utilise un casque avec micro";
-    if (ImGui::Checkbox(headset_label, &app.uses_headset))
-        app.refresh_checks(true);
+    if (ImGui::Checkbox(headset_label, &in.page.uses_headset))
+        requests.push_back(RefreshChecks{});
     ui.probe.note_last_item(headset_label);
 }
 
-void sound_test_body(App& app, Ui& ui)
+void sound_test_body(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
     wrapped_text_at(ui, "Parlez dans votre micro et faites jouer un son de la réunion, puis réécoutez le résultat.", 15,
                     p.muted);
     if (probed_button(ui, "Faire un essai de 10 secondes"))
-        app.start_recording(true);
-    if (!app.sound_test.file)
+        requests.push_back(StartRecording{.sound_test = true});
+    if (!in.sound_test.file)
         return;
-    if (app.sound_test.mic_heard)
+    if (in.sound_test.mic_heard)
         wrapped_text_at(ui, "Votre micro a bien été entendu.", 15, p.green);
     else
         wrapped_text_at(ui,
                         "Votre micro n'a pas été entendu : parlez plus fort ou vérifiez qu'il est branché et non "
                         "coupé.",
                         15, p.red);
-    if (app.sound_test.meeting_heard)
+    if (in.sound_test.meeting_heard)
         wrapped_text_at(ui, "Le son de la réunion a bien été entendu.", 15, p.green);
     else
         wrapped_text_at(ui,
                         "Aucun son de la réunion entendu : lancez un son ou vérifiez le volume (c'est normal si "
                         "personne ne parle).",
                         15, p.orange);
-    if (probed_button(ui, "Réécouter l'essai") && app.sound_test.file && app.services.open_with_default_program)
-        app.services.open_with_default_program(*app.sound_test.file);
+    if (probed_button(ui, "Réécouter l'essai") && in.sound_test.file && in.services.open_with_default_program)
+        in.services.open_with_default_program(*in.sound_test.file);
 }
 
 } // namespace
@@ -232,28 +230,28 @@ std::string quality_choice_label(Quality quality)
 
 namespace {
 
-void record_setup_column(bool enabled, App& app, Ui& ui)
+void record_setup_column(bool enabled, const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     ImGui::BeginDisabled(!enabled);
-    card(standard_card(), [&] { session_name_card(app, ui); });
+    card(standard_card(), [&] { session_name_card(in, ui); });
     vertical_space(8);
-    card(standard_card(), [&] { meeting_settings_card(app, ui); });
+    card(standard_card(), [&] { meeting_settings_card(in, requests, ui); });
     ImGui::EndDisabled();
 }
 
-void checks_section(bool all_ready, App& app, Ui& ui)
+void checks_section(bool all_ready, const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     if (all_ready)
         all_ready_row(ui);
     const char* title = all_ready ? "Voir les vérifications" : "Vérifications avant de démarrer";
     if (collapsible(ui, title, "checks", !all_ready))
-        checks_list(app, ui);
+        checks_list(in, requests, ui);
 }
 
-void sound_test_section(App& app, Ui& ui)
+void sound_test_section(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     if (collapsible(ui, "Essai du son (10 secondes)", "sound_test", false))
-        sound_test_body(app, ui);
+        sound_test_body(in, requests, ui);
 }
 
 constexpr ImU32 rgb(uint32_t value)
@@ -295,7 +293,7 @@ void clock_line(Ui& ui, const std::string& text)
     ui.probe.note_text(text);
 }
 
-void recording_panel_title(const App& app, Ui& ui)
+void recording_panel_title(bool sound_test, Ui& ui)
 {
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(22, 22));
@@ -305,24 +303,24 @@ void recording_panel_title(const App& app, Ui& ui)
     draw_list->AddCircle(centre, 10.5f, WHITE, 24, 1.5f);
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
-    text_at(ui, app.sound_test.running ? "ESSAI DU SON EN COURS" : "ENREGISTREMENT EN COURS", 15, WHITE);
+    text_at(ui, sound_test ? "ESSAI DU SON EN COURS" : "ENREGISTREMENT EN COURS", 15, WHITE);
 }
 
-void recording_controls(App& app, Ui& ui)
+void recording_controls(Questions& questions, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float space = centring_space(ImGui::GetContentRegionAvail().x, 2 * spacing + TILES_WIDTH);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + space);
     if (icon_tile_button(ui, Icon::Flag, "Marquer", p.accent))
-        app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
+        requests.push_back(SendRecorderCommand{RecorderCommand{RecorderCommand::MarkerMoment{}}});
     ImGui::SameLine();
     if (icon_tile_button(ui, Icon::UserPlus, "Intervenant", p.accent))
-        app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}});
+        requests.push_back(SendRecorderCommand{RecorderCommand{RecorderCommand::MarkerGuest{}}});
     ImGui::SameLine();
     // The end-of-session question asks before anything stops.
     if (icon_tile_button(ui, Icon::CircleStop, "Arrêter", p.red))
-        app.questions.stop = true;
+        questions.stop = true;
 }
 
 CardStyle amber_banner_style()
@@ -350,29 +348,29 @@ CardStyle warning_banner_style()
     return CardStyle{WARNING_BANNER_FILL, std::nullopt, 10, 12};
 }
 
-void finished_banner_card(App& app, Ui& ui)
+void finished_banner_card(const RecordPageInputs& in, Ui& ui)
 {
-    if (!app.finished_banner)
+    if (!in.finished_banner)
         return;
-    const FinishedBanner banner = *app.finished_banner;
+    const FinishedBanner banner = *in.finished_banner;
     ImGui::PushID("finished_banner");
     wrapped_text_at(ui, banner.text, 15, current_palette().text);
-    if (probed_button(ui, "Ouvrir le dossier") && app.services.reveal_in_explorer)
-        app.services.reveal_in_explorer(banner.folder);
+    if (probed_button(ui, "Ouvrir le dossier") && in.services.reveal_in_explorer)
+        in.services.reveal_in_explorer(banner.folder);
     ImGui::SameLine();
     if (probed_button(ui, "Fermer ce message"))
-        app.finished_banner.reset();
+        in.finished_banner.reset();
     ImGui::PopID();
 }
 
-void message_banner_card(App& app, Ui& ui)
+void message_banner_card(const RecordPageInputs& in, Ui& ui)
 {
-    if (!app.banner)
+    if (!in.banner)
         return;
     ImGui::PushID("message_banner");
-    wrapped_text_at(ui, *app.banner, 15, current_palette().red);
+    wrapped_text_at(ui, *in.banner, 15, current_palette().red);
     if (probed_button(ui, "Fermer ce message"))
-        app.banner.reset();
+        in.banner.reset();
     ImGui::PopID();
 }
 
@@ -386,9 +384,9 @@ void stopping_row(Ui& ui)
     spinner_label_row("Fin de l'enregistrement… ne fermez pas la fenêtre.", ui);
 }
 
-void recording_panel(const App& app, std::chrono::seconds elapsed, uint64_t output_bytes, Ui& ui)
+void recording_panel(bool sound_test, std::chrono::seconds elapsed, uint64_t output_bytes, Ui& ui)
 {
-    recording_panel_title(app, ui);
+    recording_panel_title(sound_test, ui);
     clock_line(ui, clock_text(elapsed));
     text_at(ui, format_size(output_bytes), 15, PALE_PINK);
 }
@@ -406,14 +404,14 @@ void recording_warning_banner(HealthWarning code, Ui& ui)
     wrapped_text_at(ui, recording_warning_text(code), 15, WHITE);
 }
 
-void recording_finished_card(App& app, const std::filesystem::path& video, Ui& ui)
+void recording_finished_card(const RecordPageInputs& in, const std::filesystem::path& video, Ui& ui)
 {
     const Palette& p = current_palette();
     ImGui::PushID("recording_finished");
     text_at(ui, "Enregistrement terminé", 18, p.text);
     wrapped_text_at(ui, video.string(), 15, p.muted);
-    if (probed_button(ui, "Ouvrir le dossier") && app.services.reveal_in_explorer)
-        app.services.reveal_in_explorer(video);
+    if (probed_button(ui, "Ouvrir le dossier") && in.services.reveal_in_explorer)
+        in.services.reveal_in_explorer(video);
     ImGui::PopID();
 }
 
@@ -426,18 +424,15 @@ bool flash_visible(AppClock::time_point set_at, AppClock::time_point now)
     return std::chrono::duration_cast<std::chrono::seconds>(now - set_at) < FLASH_DURATION;
 }
 
-void recording_bar(App& app)
+void recording_bar(Ui& ui, const RecordingBarInputs& in, AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
     const Palette& p = current_palette();
-    recording_controls(app, ui);
-    if (app.flash && flash_visible(app.flash->at, app.now()))
-        centred_line(ui, app.flash->text, 15, p.green);
-    if (app.hotkeys[MARKER_HOTKEY].listener || app.hotkeys[GUEST_HOTKEY].listener)
+    recording_controls(in.questions, requests, ui);
+    if (in.flash && flash_visible(in.flash->at, in.now))
+        centred_line(ui, in.flash->text, 15, p.green);
+    if (in.hotkeys_listening)
         centred_line(ui,
-                     "Raccourcis : " + app.config.marker_hotkey + " marque un moment, " + app.config.guest_hotkey +
+                     "Raccourcis : " + in.config.marker_hotkey + " marque un moment, " + in.config.guest_hotkey +
                          " note un nouvel intervenant",
                      12.5f, p.muted);
 }
@@ -445,58 +440,53 @@ void recording_bar(App& app)
 namespace {
 
 // The start button, the setup column, the checks and the sound test.
-void new_recording_section(App& app, Ui& ui)
+void new_recording_section(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
     text_at(ui, "Nouvel enregistrement", 22, p.text);
     vertical_space(4);
-    app.refresh_checks(false);
-    const bool blocked = std::any_of(app.checks.begin(), app.checks.end(),
+    const bool blocked = std::any_of(in.page.checks.begin(), in.page.checks.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked)
         wrapped_text_at(ui, "Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer.", 15, p.red);
     if (action_button(ui, "Démarrer l'enregistrement", p.red, !blocked)) {
-        if (app.config.ask_consent)
-            app.questions.consent = true; // the consent question starts the recording
+        if (in.config.ask_consent)
+            in.questions.consent = true; // the consent question starts the recording
         else
-            app.start_recording(false);
+            requests.push_back(StartRecording{.sound_test = false});
     }
     vertical_space(10);
-    record_setup_column(true, app, ui);
+    record_setup_column(true, in, requests, ui);
     vertical_space(8);
-    app.refresh_checks(false);
-    const bool all_ready = std::all_of(app.checks.begin(), app.checks.end(),
+    const bool all_ready = std::all_of(in.page.checks.begin(), in.page.checks.end(),
                                        [](const CheckRow& row) { return row.level == CheckLevel::Ready; });
-    card(standard_card(), [&] { checks_section(all_ready, app, ui); });
+    card(standard_card(), [&] { checks_section(all_ready, in, requests, ui); });
     vertical_space(8);
-    card(standard_card(), [&] { sound_test_section(app, ui); });
+    card(standard_card(), [&] { sound_test_section(in, requests, ui); });
 }
 
 } // namespace
 
-void record_page(App& app)
+void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
-    if (app.finished_banner) {
-        card(amber_banner_style(), [&] { finished_banner_card(app, ui); });
+    if (in.finished_banner) {
+        card(amber_banner_style(), [&] { finished_banner_card(in, ui); });
         vertical_space(8);
     }
-    if (app.banner) {
-        card(red_banner_style(), [&] { message_banner_card(app, ui); });
+    if (in.banner) {
+        card(red_banner_style(), [&] { message_banner_card(in, ui); });
         vertical_space(8);
     }
 
-    // A copy: a click below may move the recording to another state.
-    const RecState state = app.rec_state;
+    const RecState& state = in.rec_state;
     if (const auto* starting = state.get<RecState::Starting>()) {
         card(standard_card(), [&] { status_spinner_row(starting->text, ui); });
         vertical_space(8);
     } else if (const auto* running = state.get<RecState::Running>()) {
         const RecordingStatus& status = running->status;
         card(recording_panel_style(), [&] {
-            recording_panel(app, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed), status.bytes, ui);
+            recording_panel(in.sound_test.running, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed),
+                            status.bytes, ui);
         });
         vertical_space(8);
         card(standard_card(), [&] { level_meters_card(status.levels, ui); });
@@ -509,15 +499,14 @@ void record_page(App& app)
         card(standard_card(), [&] { stopping_row(ui); });
         vertical_space(8);
     } else if (const auto* finished = state.get<RecState::Finished>()) {
-        card(finished_card_style(), [&] { recording_finished_card(app, finished->video, ui); });
+        card(finished_card_style(), [&] { recording_finished_card(in, finished->video, ui); });
         vertical_space(10);
-        transcription_panel(app, finished->video);
+        transcription_panel(ui, in.panel, requests, finished->video);
     }
 
-    const std::vector<std::string> notices = app.notices;
-    for (const std::string& notice : notices)
+    for (const std::string& notice : in.notices)
         wrapped_text_at(ui, "Attention : " + notice, 15, current_palette().orange);
 
     if (state.is<RecState::Idle>() || state.is<RecState::Finished>())
-        new_recording_section(app, ui);
+        new_recording_section(in, requests, ui);
 }

@@ -4,7 +4,6 @@
 // from a cache that a helper thread refills at most every 3 seconds.
 #include "analysis/transcript/transcript.h"
 
-#include "app/app.h"
 #include "app/icon_painter.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
@@ -38,23 +37,22 @@ struct RowAction {
 
 // Takes a finished listing, then starts the next one when the cache is due
 // (never scanned, or scanned 3 seconds ago or more).
-void refresh_recordings(App& app)
+void refresh_recordings(RecordingsPageState& page, const Config& config, const AppServices& services)
 {
-    RecordingsPageState& page = app.pages.recordings;
     if (page.scan.poll()) {
         page.list = page.scan.latest()->recordings;
         page.summary_titles = page.scan.latest()->summary_titles;
     }
     if (page.scan.busy())
         return;
-    const AppClock::time_point now = app.now();
-    if (const auto& last = app.pages.recordings.scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
+    const AppClock::time_point now = services.now();
+    if (const auto& last = page.scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
         return;
     // The first listing and one asked for (the cache marked never scanned)
     // show at once; the routine refresh waits for the next frame.
-    const WakeWindow wake = app.pages.recordings.scanned_at ? WakeWindow::No : WakeWindow::Yes;
-    app.pages.recordings.scanned_at = now;
-    start_recordings_scan(app.pages.recordings.scan, effective_recordings_dir(app.config.recordings_dir), wake);
+    const WakeWindow wake = page.scanned_at ? WakeWindow::No : WakeWindow::Yes;
+    page.scanned_at = now;
+    start_recordings_scan(page.scan, effective_recordings_dir(config.recordings_dir), wake);
 }
 
 // "01/03/2025 23:30", in the offset the text carries; empty when the text is
@@ -75,9 +73,9 @@ float button_width(std::string_view label)
 }
 
 // One recording's row; a click is written into `action`.
-void recording_row(App& app, const ListedSession& entry, std::optional<RowAction>& action)
+void recording_row(Ui& ui, const RecordingsPageState& page, const ListedSession& entry,
+                   std::optional<RowAction>& action)
 {
-    Ui& ui = *app.ui;
     const Palette& palette = current_palette();
     const SessionRecord& record = entry.record;
 
@@ -88,8 +86,8 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
         files = video_files(*video);
     }
     const bool transcribed = video && has_transcript(*video);
-    const auto title = video ? app.pages.recordings.summary_titles.find(*video) : app.pages.recordings.summary_titles.end();
-    const bool has_title = title != app.pages.recordings.summary_titles.end();
+    const auto title = video ? page.summary_titles.find(*video) : page.summary_titles.end();
+    const bool has_title = title != page.summary_titles.end();
 
     std::string state = "interrompu";
     if (record.state == SessionState::Finished)
@@ -164,27 +162,21 @@ void recording_row(App& app, const ListedSession& entry, std::optional<RowAction
     ImGui::SetCursorPos(ImVec2(after_row.x, std::max(after_row.y, next_row_y)));
 }
 
-// A recording to transcribe or format goes to the Transcrire page. A job
-// still running under the record is cancelled first, so two jobs never
-// share a video's working folder.
-void carry_out(App& app, const RowAction& action)
+// A recording to transcribe or format goes to the Transcrire page.
+void carry_out(const RowAction& action, const AppServices& services, AppRequests& requests)
 {
     switch (action.kind) {
     case RowAction::Kind::Reveal:
-        app.services.reveal_in_explorer(action.path);
+        services.reveal_in_explorer(action.path);
         break;
     case RowAction::Kind::Open:
-        app.services.open_with_default_program(action.path);
+        services.open_with_default_program(action.path);
         break;
     case RowAction::Kind::Transcribe:
-        app.clear_transcription();
-        app.transcribe_path = action.path.string();
-        app.page = static_cast<uint8_t>(Page::Transcribe);
+        requests.push_back(ShowOnTranscribePage{action.path, ShowOnTranscribePage::Forget::Transcription});
         break;
     case RowAction::Kind::Format:
-        app.clear_summary();
-        app.transcribe_path = action.path.string();
-        app.page = static_cast<uint8_t>(Page::Transcribe);
+        requests.push_back(ShowOnTranscribePage{action.path, ShowOnTranscribePage::Forget::Summary});
         break;
     }
 }
@@ -199,57 +191,54 @@ void no_recordings_label(Ui& ui)
     text_at(ui, text, 15, current_palette().muted);
 }
 
-void recordings_page_header(App& app)
+void recordings_page_header(Ui& ui, const Config& config, const AppServices& services)
 {
-    Ui& ui = *app.ui;
     text_at(ui, "Enregistrements", 22, current_palette().text);
-    if (std::optional<fs::path> folder = effective_recordings_dir(app.config.recordings_dir)) {
+    if (std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir)) {
         const char* label = "Ouvrir le dossier des enregistrements";
         align_right(button_width(label));
         if (ImGui::GetContentRegionAvail().x < button_width(label))
             ImGui::NewLine(); // no room beside the title
         if (probed_button(ui, label))
-            app.services.reveal_in_explorer(*folder);
+            services.reveal_in_explorer(*folder);
     }
 }
 
 } // namespace
 
-void recordings_list(App& app, size_t limit)
+void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+                     AppRequests& requests, size_t limit)
 {
-    if (!app.ui)
-        return;
-    refresh_recordings(app);
+    refresh_recordings(page, config, services);
 
-    if (app.pages.recordings.list.empty()) {
+    if (page.list.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
-        if (app.pages.recordings.scan.latest())
-            no_recordings_label(*app.ui);
+        if (page.scan.latest())
+            no_recordings_label(ui);
         vertical_space(10);
         return;
     }
 
     std::optional<RowAction> action;
     ImGui::PushID("recordings_list");
-    const size_t shown = std::min(limit, app.pages.recordings.list.size());
+    const size_t shown = std::min(limit, page.list.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
             separator_line();
         ImGui::PushID(static_cast<int>(i));
-        recording_row(app, app.pages.recordings.list[i], action);
+        recording_row(ui, page, page.list[i], action);
         ImGui::PopID();
     }
     ImGui::PopID();
     if (action)
-        carry_out(app, *action);
+        carry_out(*action, services, requests);
 }
 
-void recordings_page(App& app)
+void recordings_page(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+                     AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    recordings_page_header(app);
+    recordings_page_header(ui, config, services);
     vertical_space(6);
-    card(standard_card(), [&] { recordings_list(app, 200); });
+    card(standard_card(), [&] { recordings_list(ui, page, config, services, requests, 200); });
 }

@@ -2,7 +2,6 @@
 // Général, Affichage and Audio tabs.
 #include "app/pages/settings.h"
 
-#include "app/app.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "text/unicode_text.h"
@@ -50,66 +49,74 @@ ImVec2 fitted_size(std::string_view label)
     return ImVec2(ImGui::CalcTextSize(label.data(), label.data() + label.size()).x, 0);
 }
 
-void set_zoom(App& app, float value)
+void set_zoom(Ui& ui, Config& config, float value)
 {
-    app.config.ui_scale = value;
-    if (app.ui)
-        app.ui->zoom = value;
+    config.ui_scale = value;
+    ui.zoom = value;
 }
 
+using CardDraw = void (*)(Ui&, const SettingsPageInputs&, AppRequests&);
+
 // Each card in the standard frame, 8 points below the one before.
-void tab_cards(App& app, std::initializer_list<void (*)(App&)> cards)
+void tab_cards(Ui& ui, const SettingsPageInputs& in, AppRequests& requests, std::initializer_list<CardDraw> cards)
 {
     int i = 0;
-    for (void (*draw_card)(App&) : cards) {
+    for (CardDraw draw_card : cards) {
         if (i > 0)
             vertical_space(8);
         ImGui::PushID(i++);
-        card(standard_card(), [&] { draw_card(app); });
+        card(standard_card(), [&] { draw_card(ui, in, requests); });
         ImGui::PopID();
     }
 }
 
-void general_tab(App& app)
+void general_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {general_tab_card, data_folder_card});
+    tab_cards(ui, in, requests, {general_tab_card, data_folder_card});
 }
 
-void display_tab(App& app)
+void display_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {display_tab_card});
+    tab_cards(ui, in, requests, {display_tab_card});
 }
 
-void audio_tab(App& app)
+void audio_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    if (!app.pages.settings.devices_loaded)
-        app.read_audio_devices();
-    tab_cards(app, {audio_tab_card});
+    // Not again while a reading runs: each request asks for a frame at once,
+    // and the reading's own end wakes the window.
+    if (!in.page.devices_loaded && !in.page.devices_reading.busy())
+        requests.push_back(ReadAudioDevices{});
+    tab_cards(ui, in, requests, {audio_tab_card});
 }
 
-void recording_tab(App& app)
+void recording_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {recording_tab_card, zoom_auto_record_card});
+    tab_cards(ui, in, requests, {recording_tab_card, zoom_auto_record_card});
 }
 
-void transcription_settings_tab(App& app)
+void transcription_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {transcription_tab});
+    transcription_tab(ui, in.config, in.data_folder, requests);
 }
 
-void hotkeys_tab(App& app)
+void transcription_settings_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {marker_hotkey_card, guest_hotkey_card});
+    tab_cards(ui, in, requests, {transcription_tab_card});
 }
 
-void about_tab(App& app)
+void hotkeys_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    tab_cards(app, {about_tab_card});
+    tab_cards(ui, in, requests, {marker_hotkey_card, guest_hotkey_card});
+}
+
+void about_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
+{
+    tab_cards(ui, in, requests, {about_tab_card});
 }
 
 struct SettingsTab {
     std::string_view name;
-    void (*draw)(App&); // the tab's content, under its name
+    CardDraw draw; // the tab's content, under its name
 };
 
 // In the order of the list; SettingsPageState.tab is a position in it.
@@ -144,14 +151,13 @@ void settings_tab_list(Ui& ui, uint8_t& settings_tab)
         ImGui::PopFont();
 }
 
-void settings_tab_content(App& app)
+void settings_tab_content(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     // A position past the list shows the last tab.
-    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(app.pages.settings.tab, SETTINGS_TABS.size() - 1)];
+    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(in.page.tab, SETTINGS_TABS.size() - 1)];
     label_text(ui, tab.name, current_palette().text, 20);
     vertical_space(4);
-    tab.draw(app);
+    tab.draw(ui, in, requests);
 }
 
 // One audio-device choice: its label, then the combo. True when the user
@@ -228,21 +234,20 @@ bool display_preset_selected(float ui_scale, float preset)
 
 // ---- The page ----
 
-void settings_page(App& app)
+void settings_page(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    collect_audio_devices(app);
+    collect_audio_devices(in.page);
     ImGui::BeginGroup();
-    settings_tab_list(*app.ui, app.pages.settings.tab);
+    settings_tab_list(ui, in.page.tab);
     ImGui::EndGroup();
     ImGui::SameLine(0, 6);
     ImGui::BeginGroup();
-    settings_tab_content(app);
+    settings_tab_content(ui, in, requests);
     ImGui::EndGroup();
 }
 
-void collect_audio_devices(App& app)
+void collect_audio_devices(SettingsPageState& page)
 {
-    SettingsPageState& page = app.pages.settings;
     if (!page.devices_reading.poll())
         return;
     const AudioDeviceLists& lists = *page.devices_reading.latest();
@@ -253,71 +258,68 @@ void collect_audio_devices(App& app)
 
 // ---- Général ----
 
-void general_tab_card(App& app)
+void general_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     bool changed = probed_checkbox(ui, "Garder OBS à jour (dernière version stable compatible)",
-                                   app.config.auto_update_obs);
+                                   in.config.auto_update_obs);
     changed |= probed_checkbox(ui, "Rappeler l'accord du formateur avant chaque enregistrement",
-                               app.config.ask_consent);
+                               in.config.ask_consent);
     vertical_space(4);
     strong_text(ui, "Logiciel de visio par défaut");
-    if (probed_combo(ui, "visio-par-defaut", std::string(choice_of(app.config.visio).label), 260)) {
+    if (probed_combo(ui, "visio-par-defaut", std::string(choice_of(in.config.visio).label), 260)) {
         for (const Choice<VisioKind>& choice : VISIO_CHOICES) {
-            const bool selected = app.config.visio == choice.value;
+            const bool selected = in.config.visio == choice.value;
             if (probed_selectable(ui, choice.label, selected) && !selected) {
-                app.config.visio = choice.value;
+                in.config.visio = choice.value;
                 changed = true;
             }
         }
         ImGui::EndCombo();
     }
-    muted_text(ui, choice_of(app.config.visio).note);
+    muted_text(ui, choice_of(in.config.visio).note);
     if (changed)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 }
 
-void data_folder_card(App& app)
+void data_folder_card(Ui& ui, const SettingsPageInputs& in, AppRequests&)
 {
-    Ui& ui = *app.ui;
     strong_text(ui, "Fichiers de Morvela");
-    if (!app.data_folder)
+    if (!in.data_folder)
         return;
-    muted_text(ui, app.data_folder->string());
-    if (probed_button(ui, "Ouvrir ce dossier") && app.services.reveal_in_explorer)
-        app.services.reveal_in_explorer(*app.data_folder);
+    muted_text(ui, in.data_folder->string());
+    if (probed_button(ui, "Ouvrir ce dossier") && in.services.reveal_in_explorer)
+        in.services.reveal_in_explorer(*in.data_folder);
 }
 
 // ---- Affichage ----
 
-void display_tab_card(App& app)
+void display_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     strong_text(ui, "Taille de l'affichage");
 
-    float value = zoom_on_grid(app.config.ui_scale);
+    float value = zoom_on_grid(in.config.ui_scale);
     ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x - 90, 260.0f));
     if (ImGui::SliderFloat("##taille", &value, ZOOM_MIN, ZOOM_MAX, "", ImGuiSliderFlags_NoInput))
-        set_zoom(app, zoom_on_grid(value));
+        set_zoom(ui, in.config, zoom_on_grid(value));
     ui.probe.note_last_item("taille");
     bool leave = ImGui::IsItemDeactivated(); // the end of a drag, or the focus gone
 
     // The value field keeps what the user types until it is left; otherwise
     // it shows the zoom in force. One field is edited at a time.
-    std::string& typed = app.pages.settings.zoom_text;
+    std::string& typed = in.page.zoom_text;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80);
     if (ImGui::GetActiveID() != ImGui::GetID("##taille-valeur"))
-        typed = percent_formatter(app.config.ui_scale);
+        typed = percent_formatter(in.config.ui_scale);
     ImGui::InputText("##taille-valeur", &typed, ImGuiInputTextFlags_AutoSelectAll);
     ui.probe.note_last_item("taille-valeur");
     if (ImGui::IsItemDeactivated()) {
         if (std::optional<float> parsed = percent_parser(typed))
-            set_zoom(app, zoom_on_grid(*parsed));
+            set_zoom(ui, in.config, zoom_on_grid(*parsed));
         leave = true;
     }
     if (leave)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 
     ImGui::BeginGroup();
     for (size_t i = 0; i < DISPLAY_PRESETS.size(); ++i) {
@@ -325,44 +327,43 @@ void display_tab_card(App& app)
         const std::string label = std::string(preset.name) + " (" + percent_formatter(preset.size) + ")";
         if (i > 0)
             flow_next_item(fitted_size(label).x); // a narrow window puts the next size below
-        if (probed_selectable(ui, label, display_preset_selected(app.config.ui_scale, preset.size),
+        if (probed_selectable(ui, label, display_preset_selected(in.config.ui_scale, preset.size),
                               fitted_size(label))) {
-            set_zoom(app, std::clamp(preset.size, ZOOM_MIN, ZOOM_MAX));
-            app.save_settings();
+            set_zoom(ui, in.config, std::clamp(preset.size, ZOOM_MIN, ZOOM_MAX));
+            requests.push_back(SaveSettings{});
         }
     }
     ImGui::EndGroup();
     muted_text(ui, "La taille s'applique tout de suite à toutes les fenêtres du logiciel.");
     vertical_space(8);
     strong_text(ui, "Thème");
-    const bool dark = app.config.dark_theme;
+    const bool dark = in.config.dark_theme;
     if (probed_selectable(ui, "Clair", !dark, fitted_size("Clair")) && dark) {
-        app.config.dark_theme = false;
+        in.config.dark_theme = false;
         apply_theme(false);
-        app.save_settings();
+        requests.push_back(SaveSettings{});
     }
     ImGui::SameLine();
     if (probed_selectable(ui, "Sombre", dark, fitted_size("Sombre")) && !dark) {
-        app.config.dark_theme = true;
+        in.config.dark_theme = true;
         apply_theme(true);
-        app.save_settings();
+        requests.push_back(SaveSettings{});
     }
 }
 
 // ---- Audio ----
 
-void audio_tab_card(App& app)
+void audio_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
-    bool changed = device_combo(ui, "Micro (votre voix)", "micro", app.pages.settings.mic_devices, app.config.mic_device);
+    bool changed = device_combo(ui, "Micro (votre voix)", "micro", in.page.mic_devices, in.config.mic_device);
     vertical_space(6);
-    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", app.pages.settings.output_devices,
-                            app.config.output_device);
+    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", in.page.output_devices,
+                            in.config.output_device);
     if (changed)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
     vertical_space(6);
     if (probed_button(ui, "Actualiser la liste"))
-        app.read_audio_devices();
+        requests.push_back(ReadAudioDevices{});
     muted_text(ui, "Le choix s'applique à l'enregistrement suivant. Par défaut, Morvela suit le périphérique que "
                    "Windows utilise (le casque branché, par exemple).");
 }

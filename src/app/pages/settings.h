@@ -3,6 +3,7 @@
 // Interface thread, inside a frame, for the drawing functions.
 #pragma once
 
+#include "app/pages/pages.h"
 #include "platform/monitors.h"
 #include "settings/config.h"
 
@@ -12,24 +13,23 @@
 #include <string>
 #include <string_view>
 
-struct App;
 struct Ui;
 
 // ---- The tabs' cards ----
 
-void general_tab_card(App& app);
-void data_folder_card(App& app);
-void display_tab_card(App& app);
-void audio_tab_card(App& app);
-void recording_tab_card(App& app);
-void zoom_auto_record_card(App& app);
-void marker_hotkey_card(App& app);
-void guest_hotkey_card(App& app);
-void about_tab_card(App& app);
+void general_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void data_folder_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void display_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void audio_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void recording_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void zoom_auto_record_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void marker_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void guest_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
+void about_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
 
 // Takes the device lists once the reading started by App::read_audio_devices
 // has given them. The frame never waits.
-void collect_audio_devices(App& app);
+void collect_audio_devices(SettingsPageState& page);
 
 // A combo box `width` points wide showing `preview`, noted in the probe under
 // its id and under the preview; true while open (then ImGui::EndCombo).

@@ -4,7 +4,6 @@
 #include "app/pages/settings.h"
 
 #include "app/embedded_images.h"
-#include "app/updater/updater.h"
 #include "app/widgets.h"
 #include "theme/palette.h"
 #include "tools/versions.h"
@@ -15,19 +14,19 @@
 
 namespace {
 
-void check_update_button(App& app, const Manifest* update, bool checking)
+void check_update_button(Ui& ui, const UpdateUi& update_ui, AppRequests& requests, const Manifest* update,
+                         bool checking)
 {
-    Ui& ui = *app.ui;
     if (!update) {
         ImGui::BeginDisabled(checking);
         const bool clicked = probed_button(ui, "Rechercher une mise à jour");
         ImGui::EndDisabled();
         if (clicked && !checking)
-            start_manual_update_check(app);
+            requests.push_back(StartManualUpdateCheck{});
     } else if (probed_button(ui, "Mettre à jour vers Morvela " + update->version)) {
-        app.update_ui.window_open = true;
+        requests.push_back(OpenUpdateWindow{});
     }
-    if (app.update_ui.manual_check) {
+    if (update_ui.manual_check) {
         ImGui::SameLine();
         spinner(ui);
         ImGui::SameLine();
@@ -46,28 +45,27 @@ std::string obs_studio_text(const Config& config)
     return "non téléchargé";
 }
 
-void about_tab_card(App& app)
+void about_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     const Palette& p = current_palette();
     label_text(ui, "Morvela " + std::string(APP_VERSION_TEXT), p.text, 18);
     label_text(ui, "Enregistreur d'écran pour visioconférences, avec transcription locale par source.", p.muted);
     vertical_space(6);
 
-    const Manifest* update = known_update(app.update_ui);
-    const bool checking = app.update_ui.manual_check.has_value();
-    check_update_button(app, update, checking);
-    if (app.update_ui.status && !update && !checking)
-        label_text(ui, *app.update_ui.status, p.muted);
+    const Manifest* update = known_update(in.update);
+    const bool checking = in.update.manual_check.has_value();
+    check_update_button(ui, in.update, requests, update, checking);
+    if (in.update.status && !update && !checking)
+        label_text(ui, *in.update.status, p.muted);
     if (update)
         label_text(ui, "Une nouvelle version est disponible : cliquez pour l'installer.", p.muted);
 
     vertical_space(6);
     label_text(ui, "Un projet créé par Quorbel.", p.text);
     vertical_space(4);
-    links_menu(ui, app.social_icons, app.config.dark_theme, app.services.maker_links);
+    links_menu(ui, in.social_icons, in.config.dark_theme, in.services.maker_links);
     vertical_space(6);
-    label_text(ui, "OBS Studio : " + obs_studio_text(app.config), p.text);
+    label_text(ui, "OBS Studio : " + obs_studio_text(in.config), p.text);
     vertical_space(6);
     label_text(ui, "Licences des outils utilisés", p.text);
     for (std::string_view line : {

@@ -1,7 +1,6 @@
 // The Enregistrement and Raccourcis clavier tabs.
 #include "app/pages/settings.h"
 
-#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "files/folders.h"
@@ -29,10 +28,9 @@ struct HotkeyCard {
 };
 
 // `stored` is the Config field of this card's hotkey, `other` the other card's.
-void hotkey_card(App& app, const HotkeyCard& text, HotkeySlot& slot, std::string& stored, const std::string& other,
-                 const std::string& reset_value)
+void hotkey_card(Ui& ui, AppRequests& requests, const HotkeyCard& text, HotkeySlot& slot, std::string& stored,
+                 const std::string& other, const std::string& reset_value)
 {
-    Ui& ui = *app.ui;
     const Palette& p = current_palette();
     label_text(ui, text.title, p.text);
     label_text(ui, text.explanation, p.muted);
@@ -42,7 +40,7 @@ void hotkey_card(App& app, const HotkeyCard& text, HotkeySlot& slot, std::string
         if (checked) {
             slot.error.reset();
             stored = *checked;
-            app.save_settings();
+            requests.push_back(SaveSettings{});
         } else {
             slot.error = checked.error();
         }
@@ -54,7 +52,7 @@ void hotkey_card(App& app, const HotkeyCard& text, HotkeySlot& slot, std::string
         slot.text = reset_value;
         slot.error.reset();
         stored = reset_value;
-        app.save_settings();
+        requests.push_back(SaveSettings{});
     }
 }
 
@@ -85,30 +83,29 @@ std::expected<std::string, std::string> check_hotkey_field(std::string_view text
 
 // ---- Enregistrement ----
 
-void recording_tab_card(App& app)
+void recording_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     const Palette& p = current_palette();
     bool changed = false;
     label_text(ui, "Qualité de la vidéo", p.text);
     for (const Choice<Quality>& choice : QUALITY_CHOICES) {
-        const bool selected = app.config.quality == choice.value;
+        const bool selected = in.config.quality == choice.value;
         if (probed_radio(ui, quality_radio_label(choice.value), selected) && !selected) {
-            app.config.quality = choice.value;
+            in.config.quality = choice.value;
             changed = true;
         }
     }
 
-    if (app.screens.size() > 1) {
+    if (in.screens.size() > 1) {
         vertical_space(4);
         label_text(ui, "Écran à enregistrer", p.text);
         const std::string preview =
-            app.screen_index < app.screens.size() ? screen_label(app.screens[app.screen_index]) : std::string();
+            in.screen_index < in.screens.size() ? screen_label(in.screens[in.screen_index]) : std::string();
         if (probed_combo(ui, "ecran", preview, 320)) {
-            for (size_t i = 0; i < app.screens.size(); ++i) {
+            for (size_t i = 0; i < in.screens.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (probed_selectable(ui, screen_label(app.screens[i]), app.screen_index == i))
-                    app.screen_index = i;
+                if (probed_selectable(ui, screen_label(in.screens[i]), in.screen_index == i))
+                    in.screen_index = i;
                 ImGui::PopID();
             }
             ImGui::EndCombo();
@@ -119,7 +116,7 @@ void recording_tab_card(App& app)
     label_text(ui, "Dossier des enregistrements", p.text);
     label_text(ui, "Collez un chemin complet (clic droit pour coller) ou utilisez « Parcourir ».", p.muted);
     const bool field_left =
-        text_field(ui, "dossier", app.recordings_dir_text, "C:\\Users\\vous\\Videos\\Enregistrements").lost_focus;
+        text_field(ui, "dossier", in.page.recordings_dir_text, "C:\\Users\\vous\\Videos\\Enregistrements").lost_focus;
     const bool browse = probed_button(ui, "Parcourir…");
     // The field's text is taken when the user leaves it, except for
     // "Parcourir…": a press there takes the focus first, and a half-typed
@@ -131,46 +128,45 @@ void recording_tab_card(App& app)
         if (ImGui::IsItemActive() || browse)
             storage->SetBool(left_for_browse, true);
         else
-            app.apply_recordings_dir();
+            requests.push_back(ApplyRecordingsDir{});
     }
     if (storage->GetBool(left_for_browse) && !ImGui::IsItemActive()) {
         storage->SetBool(left_for_browse, false);
         if (!browse)
-            app.apply_recordings_dir();
+            requests.push_back(ApplyRecordingsDir{});
     }
-    if (browse && app.services.choose_folder) {
+    if (browse && in.services.choose_folder) {
         // The window waits for the dialog.
-        std::optional<std::filesystem::path> chosen = app.services.choose_folder(
-            "Dossier où ranger les enregistrements", effective_recordings_dir(app.config.recordings_dir));
+        std::optional<std::filesystem::path> chosen = in.services.choose_folder(
+            "Dossier où ranger les enregistrements", effective_recordings_dir(in.config.recordings_dir));
         if (chosen) {
-            app.recordings_dir_text = chosen->string();
-            app.apply_recordings_dir();
+            in.page.recordings_dir_text = chosen->string();
+            requests.push_back(ApplyRecordingsDir{});
         }
     }
     if (changed)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 }
 
-void zoom_auto_record_card(App& app)
+void zoom_auto_record_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     const Palette& p = current_palette();
     label_text(ui, "Profil Zoom : enregistrement automatique", p.text);
     bool changed = probed_checkbox(ui, "Démarrer l'enregistrement quand une réunion Zoom s'ouvre",
-                                   app.config.auto_record);
-    ImGui::BeginDisabled(!app.config.auto_record);
-    changed |= probed_checkbox(ui, "L'arrêter quand la réunion se termine (30 secondes après)", app.config.auto_stop);
+                                   in.config.auto_record);
+    ImGui::BeginDisabled(!in.config.auto_record);
+    changed |= probed_checkbox(ui, "L'arrêter quand la réunion se termine (30 secondes après)", in.config.auto_stop);
     ImGui::EndDisabled();
     label_text(ui,
                "Morvela doit rester ouvert. L'enregistrement démarre sans confirmation : prévenez les participants.",
                p.muted);
     if (changed)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 }
 
 // ---- Raccourcis clavier ----
 
-void marker_hotkey_card(App& app)
+void marker_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
     static constexpr HotkeyCard texts{
         "Poser un moment important",
@@ -181,11 +177,11 @@ void marker_hotkey_card(App& app)
         "Ce raccourci est déjà celui du nouvel intervenant.",
         "Exemple : Ctrl+Alt+Shift+F9. Il faut au moins un modificateur (Ctrl, Alt, Maj).",
     };
-    hotkey_card(app, texts, app.hotkeys[MARKER_HOTKEY], app.config.marker_hotkey, app.config.guest_hotkey,
+    hotkey_card(ui, requests, texts, in.hotkeys[MARKER_HOTKEY], in.config.marker_hotkey, in.config.guest_hotkey,
                 default_config().marker_hotkey);
 }
 
-void guest_hotkey_card(App& app)
+void guest_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
     static constexpr HotkeyCard texts{
         "Noter l'arrivée d'un nouvel intervenant",
@@ -196,6 +192,6 @@ void guest_hotkey_card(App& app)
         "Ce raccourci est déjà celui du moment important.",
         "Exemple : Ctrl+Alt+Shift+F10.",
     };
-    hotkey_card(app, texts, app.hotkeys[GUEST_HOTKEY], app.config.guest_hotkey, app.config.marker_hotkey,
+    hotkey_card(ui, requests, texts, in.hotkeys[GUEST_HOTKEY], in.config.guest_hotkey, in.config.marker_hotkey,
                 default_config().guest_hotkey);
 }

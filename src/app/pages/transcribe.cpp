@@ -2,7 +2,6 @@
 // the file dialog, the speech model, then the file's transcription panel.
 #include "app/pages/pages.h"
 
-#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "text/unicode_text.h"
@@ -19,27 +18,26 @@ const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "w
 
 // Another file's results and errors must not show against the new one; a
 // running job keeps its record.
-void forget_previous_file(App& app)
+void forget_previous_file(const AnalysisJob& job, AppRequests& requests)
 {
-    if (!app.analysis_job.running())
-        app.clear_transcription();
+    if (!job.running())
+        requests.push_back(ClearTranscription{});
 }
 
-void video_choice_card(App& app)
+void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs& panel, AppRequests& requests)
 {
-    Ui& ui = *app.ui;
     section_heading(ui, "VIDÉO À TRANSCRIRE");
     wrapped_text_at(ui, "Choisissez une vidéo déjà enregistrée (par Morvela ou autre). Les fichiers sont écrits à côté "
                         "d'elle.",
                     15, current_palette().muted);
-    const TextFieldResponse field = text_field(ui, "fichier_a_transcrire", app.transcribe_path,
+    const TextFieldResponse field = text_field(ui, "fichier_a_transcrire", path,
                                                "Collez le chemin du fichier (clic droit) ou cliquez sur Parcourir");
     if (field.changed)
-        forget_previous_file(app);
+        forget_previous_file(panel.analysis, requests);
     if (probed_button(ui, "Parcourir…")) {
-        if (std::optional<fs::path> chosen = app.services.choose_file("Vidéo à transcrire", VIDEO_FILTER)) {
-            app.transcribe_path = chosen->string();
-            forget_previous_file(app);
+        if (std::optional<fs::path> chosen = panel.services.choose_file("Vidéo à transcrire", VIDEO_FILTER)) {
+            path = chosen->string();
+            forget_previous_file(panel.analysis, requests);
         }
     }
 }
@@ -52,28 +50,28 @@ bool names_regular_file(const fs::path& path)
     return fs::is_regular_file(fs::status(path, error));
 }
 
-void transcription_quality_card(App& app)
+void transcription_quality_card(Ui& ui, Config& config, const std::optional<fs::path>& data_folder,
+                                AppRequests& requests)
 {
-    section_heading(*app.ui, "QUALITÉ DE LA TRANSCRIPTION");
-    transcription_choice(app, false);
+    section_heading(ui, "QUALITÉ DE LA TRANSCRIPTION");
+    transcription_choice(ui, config, data_folder, requests, false);
 }
 
 } // namespace
 
-void transcribe_page(App& app)
+void transcribe_page(Ui& ui, std::string& path, Config& config, const TranscriptionPanelInputs& panel,
+                     AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    card(standard_card(), [&] { video_choice_card(app); });
+    card(standard_card(), [&] { video_choice_card(ui, path, panel, requests); });
     vertical_space(8);
-    card(standard_card(), [&] { transcription_quality_card(app); });
+    card(standard_card(), [&] { transcription_quality_card(ui, config, panel.data_folder, requests); });
     vertical_space(8);
 
-    const std::string path(trim_white_space(app.transcribe_path));
-    if (path.empty())
+    const std::string video(trim_white_space(path));
+    if (video.empty())
         return;
-    if (names_regular_file(path))
-        transcription_panel(app, path);
+    if (names_regular_file(video))
+        transcription_panel(ui, panel, requests, video);
     else
-        wrapped_text_at(*app.ui, "Ce fichier est introuvable.", 15, current_palette().red);
+        wrapped_text_at(ui, "Ce fichier est introuvable.", 15, current_palette().red);
 }

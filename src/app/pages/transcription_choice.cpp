@@ -2,7 +2,6 @@
 // settings' Transcription tab around that choice.
 #include "app/pages/pages.h"
 
-#include "app/app.h"
 #include "app/text_field.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"
@@ -16,22 +15,19 @@
 namespace {
 
 // "environ 370 Mo à télécharger", "déjà prête", or nothing without a data folder.
-std::string download_text(const App& app, SpeechModel model)
+std::string download_text(const std::optional<std::filesystem::path>& data_folder, SpeechModel model)
 {
-    if (!app.data_folder)
+    if (!data_folder)
         return "";
-    const uint64_t missing = transcription_tools_bytes_missing(*app.data_folder, model);
+    const uint64_t missing = transcription_tools_bytes_missing(*data_folder, model);
     return missing > 0 ? "environ " + format_size(missing) + " à télécharger" : "déjà prête";
 }
 
 } // namespace
 
-void transcription_choice(App& app, bool offer_none)
+void transcription_choice(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
+                          AppRequests& requests, bool offer_none)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
-    Config& config = app.config;
     bool changed = false;
 
     if (offer_none) {
@@ -46,7 +42,7 @@ void transcription_choice(App& app, bool offer_none)
     const bool model_shown = !offer_none || config.transcrire_apres_enregistrement;
     for (const Choice<SpeechModel>& option : SPEECH_MODEL_CHOICES) {
         const std::string label = std::string(option.label) + " : " + std::string(option.note) + " (" +
-                                  download_text(app, option.value) + ")";
+                                  download_text(data_folder, option.value) + ")";
         const bool selected = model_shown && config.transcription_model == option.value;
         if (probed_radio(ui, label, selected) && !selected) {
             config.transcription_model = option.value;
@@ -57,21 +53,18 @@ void transcription_choice(App& app, bool offer_none)
     }
 
     if (changed)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 }
 
-void transcription_tab(App& app)
+void transcription_tab(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
+                       AppRequests& requests)
 {
-    if (!app.ui)
-        return;
-    Ui& ui = *app.ui;
     const Palette& palette = current_palette();
-    Config& config = app.config;
 
-    transcription_choice(app, true);
+    transcription_choice(ui, config, data_folder, requests, true);
     vertical_space(4);
     if (probed_checkbox(ui, "Lancer l'IA automatiquement à la fin de la transcription", config.auto_summarize))
-        app.save_settings();
+        requests.push_back(SaveSettings{});
     wrapped_text_at(ui,
                     "L'IA réécrit le fichier texte : titre, résumé, chapitres et actions. La première fois, elle est "
                     "téléchargée (2,5 Go).",
@@ -81,5 +74,5 @@ void transcription_tab(App& app)
     text_at(ui, "Noms propres, termes métier, séparés par des virgules.", 15, palette.muted);
     // The text changes with each keystroke; it reaches the file when the field is left.
     if (text_field(ui, "vocabulaire", config.vocabulary, "ChatGPT, Gemini, workflow").lost_focus)
-        app.save_settings();
+        requests.push_back(SaveSettings{});
 }

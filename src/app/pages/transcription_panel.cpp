@@ -5,7 +5,6 @@
 // or a job's state changes.
 #include "analysis/summary/markdown.h"
 
-#include "app/app.h"
 #include "analysis/transcript/transcript.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
@@ -83,27 +82,27 @@ bool text_is_formatted(const fs::path& text)
 
 // What the disk says for the panel, read again only when what it depends on
 // changed: a job that ends writes the transcript, the text or the tools.
-const TranscriptionPanelFacts& disk_facts(App& app, const fs::path& video)
+const TranscriptionPanelFacts& disk_facts(const TranscriptionPanelInputs& inputs, const fs::path& video)
 {
     TranscriptionPanelKey key;
     key.video = video;
-    key.speech_model = app.config.transcription_model;
-    key.analysis_running = app.analysis_job.running();
-    key.analysis_result = app.analysis_job.result.has_value();
-    key.analysis_error = app.analysis_job.error;
-    key.summary_running = app.summary_job.running();
-    if (app.summary_job.result)
-        key.summary_result = app.summary_job.result->path;
-    key.summary_error = app.summary_job.error;
-    std::optional<TranscriptionPanelFacts>& facts = app.pages.transcription_panel;
+    key.speech_model = inputs.config.transcription_model;
+    key.analysis_running = inputs.analysis.running();
+    key.analysis_result = inputs.analysis.result.has_value();
+    key.analysis_error = inputs.analysis.error;
+    key.summary_running = inputs.summary.running();
+    if (inputs.summary.result)
+        key.summary_result = inputs.summary.result->path;
+    key.summary_error = inputs.summary.error;
+    std::optional<TranscriptionPanelFacts>& facts = inputs.facts;
     if (facts && facts->key == key)
         return *facts;
     facts.emplace();
     facts->transcript_exists = has_transcript(video);
     facts->text_formatted = text_is_formatted(video_files(video).transcript_txt);
-    if (app.data_folder) {
-        facts->tools_bytes_missing = transcription_tools_bytes_missing(*app.data_folder, key.speech_model);
-        facts->summary_bytes_missing = summary_engine_bytes_missing(*app.data_folder);
+    if (inputs.data_folder) {
+        facts->tools_bytes_missing = transcription_tools_bytes_missing(*inputs.data_folder, key.speech_model);
+        facts->summary_bytes_missing = summary_engine_bytes_missing(*inputs.data_folder);
     }
     facts->key = std::move(key);
     return *facts;
@@ -114,10 +113,10 @@ bool same_path(const fs::path& a, const fs::path& b)
     return a.lexically_normal() == b.lexically_normal();
 }
 
-void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPanelFacts& facts)
+void ai_formatting_part(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests, const fs::path& video,
+                        const TranscriptionPanelFacts& facts)
 {
-    Ui& ui = *app.ui;
-    const SummaryJob& job = app.summary_job;
+    const SummaryJob& job = inputs.summary;
     const fs::path text = video_files(video).transcript_txt;
 
     vertical_space(6);
@@ -130,7 +129,7 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
             download_rows(ui, *job.progress);
         muted_text(ui, "Le calcul se fait sur votre ordinateur, en arrière-plan : comptez quelques minutes.");
         if (probed_button(ui, "Annuler"))
-            app.cancel_summary();
+            requests.push_back(CancelSummary{});
         return;
     }
 
@@ -145,22 +144,20 @@ void ai_formatting_part(App& app, const fs::path& video, const TranscriptionPane
         muted_text(ui, "La première fois, Morvela télécharge l'IA (" + format_size(missing) +
                            "), depuis ses sites officiels. Tout se passe ensuite sur votre ordinateur.");
 
-    // A click starts the job, which replaces the record the buttons read.
     if (formatted) {
         if (probed_button(ui, "Ouvrir le texte mis en forme"))
-            app.services.open_with_default_program(text);
+            inputs.services.open_with_default_program(text);
         ImGui::SameLine();
         if (probed_button(ui, "Refaire la mise en forme"))
-            app.start_summary(video);
+            requests.push_back(StartSummary{video});
     } else if (probed_button(ui, "Mettre en forme avec l'IA")) {
-        app.start_summary(video);
+        requests.push_back(StartSummary{video});
     }
 }
 
-void panel_content(App& app, const fs::path& video)
+void panel_content(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests, const fs::path& video)
 {
-    Ui& ui = *app.ui;
-    const AnalysisJob& job = app.analysis_job;
+    const AnalysisJob& job = inputs.analysis;
     section_heading(ui, "TRANSCRIPTION");
 
     if (job.running()) {
@@ -173,11 +170,11 @@ void panel_content(App& app, const fs::path& video)
         }
         muted_text(ui, "Vous pouvez continuer à utiliser l'ordinateur ; ne fermez pas Morvela avant la fin.");
         if (probed_button(ui, "Annuler la transcription"))
-            app.cancel_transcription();
+            requests.push_back(CancelTranscription{});
         return;
     }
 
-    const TranscriptionPanelFacts& facts = disk_facts(app, video);
+    const TranscriptionPanelFacts& facts = disk_facts(inputs, video);
 
     // A result is shown only on the panel of the video it was for: another
     // video's "Ouvrir le texte" must not open the first one's files.
@@ -191,16 +188,16 @@ void panel_content(App& app, const fs::path& video)
         const fs::path& guide = result.files.guide;
         if (!transcript_text.empty()) {
             if (probed_button(ui, "Ouvrir le texte"))
-                app.services.open_with_default_program(transcript_text);
+                inputs.services.open_with_default_program(transcript_text);
             ImGui::SameLine();
         }
         if (!guide.empty()) {
             if (probed_button(ui, "Ouvrir l'index"))
-                app.services.open_with_default_program(guide);
+                inputs.services.open_with_default_program(guide);
             ImGui::SameLine();
         }
         if (probed_button(ui, "Ouvrir le dossier"))
-            app.services.reveal_in_explorer(video);
+            inputs.services.reveal_in_explorer(video);
     } else if (facts.transcript_exists) {
         transcript_exists = true;
         green_dot_row(ui, "La transcription de cet enregistrement existe déjà.");
@@ -213,23 +210,21 @@ void panel_content(App& app, const fs::path& video)
                                "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
         const char* start_label = job.error ? "Réessayer la transcription" : "Transcrire cet enregistrement";
         if (probed_button(ui, start_label))
-            app.start_transcription(video);
+            requests.push_back(StartTranscription{video});
     }
 
     if (result_here || transcript_exists)
-        ai_formatting_part(app, video, facts);
+        ai_formatting_part(ui, inputs, requests, video, facts);
 }
 
 } // namespace
 
-void transcription_panel(App& app, const fs::path& video)
+void transcription_panel(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests, const fs::path& video)
 {
-    if (!app.ui)
-        return;
     // Its buttons are told apart from the same labels elsewhere on the page
     // ("Ouvrir le dossier" of a finished recording).
     ImGui::PushID("transcription_panel");
-    card(standard_card(), [&] { panel_content(app, video); });
+    card(standard_card(), [&] { panel_content(ui, inputs, requests, video); });
     ImGui::PopID();
     vertical_space(8);
 }

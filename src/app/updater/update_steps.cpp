@@ -1,7 +1,10 @@
 // The update steps of each frame: check results, the automatic schedule, the
 // installer download, the held installer and the button's pulse.
-#include "app/app_steps.h"
 #include "app/updater/updater.h"
+
+#include "app/app.h"
+#include "app/app_steps.h"
+#include "app/updater/update_window.h"
 
 #include "text/unicode_text.h"
 #include "tools/versions.h"
@@ -252,6 +255,21 @@ void start_ready_installer(App& app, FrameIo& frame)
     if (app.services.update_site)
         failure += " Téléchargez la dernière version sur " + update_download_page(*app.services.update_site) + ".";
     update.state.value = UpdateState::Failed{std::move(taken.manifest), std::move(failure)};
+}
+
+void show_update_window(App& app, FrameIo& frame)
+{
+    // Last in the frame: whatever started a recording or a job has done so.
+    start_ready_installer(app, frame);
+
+    UpdateUi& update = app.update_ui;
+    if (!update.window_open || !app.ui)
+        return;
+    const UpdateWindowAnswer answer = draw_update_window(*app.ui, update.state, update_blocking_reason(app));
+    if (answer.close)
+        update.window_open = false;
+    if (answer.accepted)
+        start_update_download(app, *answer.accepted, frame);
 }
 
 void run_update_steps(App& app, FrameIo& frame)

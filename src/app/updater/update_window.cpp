@@ -1,6 +1,5 @@
 // The update window and the top bar's update button.
-#include "app/app_steps.h"
-#include "app/updater/updater.h"
+#include "app/updater/update_window.h"
 
 #include "app/icon_painter.h"
 #include "app/ui.h"
@@ -21,12 +20,6 @@ constexpr float PROGRESS_WIDTH = 380;
 constexpr float BUTTON_CELL = 44;
 constexpr float BUTTON_ICON = 26;
 constexpr float HOVER_OPACITY = 0.14f;
-
-// What the user asked of the window in this frame.
-struct UpdateWindowOutput {
-    std::optional<Manifest> accepted;
-    bool close = false;
-};
 
 // `points` of vertical space beyond the usual spacing between items.
 void space(float points)
@@ -64,7 +57,7 @@ void download_view(const Manifest& manifest, uint64_t received, std::optional<st
     }
 }
 
-void update_window_buttons(Ui& ui, const Manifest& manifest, bool failed, bool blocked, UpdateWindowOutput& output)
+void update_window_buttons(Ui& ui, const Manifest& manifest, bool failed, bool blocked, UpdateWindowAnswer& output)
 {
     ImGui::BeginDisabled(blocked);
     if (probed_button(ui, failed ? "Réessayer" : "Mettre à jour maintenant", ImVec2(190, 36)) && !blocked)
@@ -76,7 +69,7 @@ void update_window_buttons(Ui& ui, const Manifest& manifest, bool failed, bool b
 }
 
 void offer_view(Ui& ui, const Manifest& manifest, const std::string* failure,
-                std::optional<std::string_view> blocking_reason, UpdateWindowOutput& output)
+                std::optional<std::string_view> blocking_reason, UpdateWindowAnswer& output)
 {
     const Palette& palette = current_palette();
     text_at(ui, "Morvela " + manifest.version + " est disponible", 16, palette.text);
@@ -100,7 +93,7 @@ void offer_view(Ui& ui, const Manifest& manifest, const std::string* failure,
 }
 
 void update_window(Ui& ui, const UpdateState& state, std::optional<std::string_view> blocking_reason,
-                   UpdateWindowOutput& output)
+                   UpdateWindowAnswer& output)
 {
     if (const auto* downloading = std::get_if<UpdateState::Downloading>(&state.value))
         download_view(downloading->manifest, downloading->received->load(), std::nullopt);
@@ -116,12 +109,11 @@ void update_window(Ui& ui, const UpdateState& state, std::optional<std::string_v
 
 } // namespace
 
-void update_banner(App& app)
+void update_banner(Ui& ui, const UpdateUi& update, AppClock::time_point now, AppRequests& requests)
 {
-    const Manifest* known = known_update(app.update_ui);
-    if (!known || !app.ui)
+    const Manifest* known = known_update(update);
+    if (!known)
         return;
-    Ui& ui = *app.ui;
     const Palette& palette = current_palette();
     const std::string tooltip = "Mise à jour disponible : Morvela " + known->version;
 
@@ -132,8 +124,8 @@ void update_banner(App& app)
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
 
-    const float lift = app.update_ui.state.is<UpdateState::Available>()
-                           ? update_pulse_lift(update_pulse_phase(app.now() - app.update_ui.banner_epoch))
+    const float lift = update.state.is<UpdateState::Available>()
+                           ? update_pulse_lift(update_pulse_phase(now - update.banner_epoch))
                            : 0.0f;
     if (hovered)
         draw_list->AddRectFilled(min, max, with_alpha_scaled(palette.accent, HOVER_OPACITY), 10);
@@ -144,20 +136,11 @@ void update_banner(App& app)
     if (hovered)
         ImGui::SetTooltip("%s", tooltip.c_str());
     if (clicked)
-        app.update_ui.window_open = true;
+        requests.push_back(OpenUpdateWindow{});
 }
 
-void show_update_window(App& app, FrameIo& frame)
+UpdateWindowAnswer draw_update_window(Ui& ui, const UpdateState& state, std::optional<std::string_view> blocking_reason)
 {
-    // Last in the frame: whatever started a recording or a job has done so.
-    start_ready_installer(app, frame);
-
-    UpdateUi& update = app.update_ui;
-    if (!update.window_open || !app.ui)
-        return;
-    Ui& ui = *app.ui;
-    const std::optional<std::string_view> blocking_reason = update_blocking_reason(app);
-
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowContentSize(ImVec2(CONTENT_WIDTH, 0));
@@ -165,16 +148,14 @@ void show_update_window(App& app, FrameIo& frame)
                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
     bool open = true;
-    UpdateWindowOutput output;
+    UpdateWindowAnswer answer;
     if (ImGui::Begin("Mise à jour de Morvela", &open, flags)) {
         if (ImGui::IsWindowAppearing())
             ui.request_repaint_within(std::chrono::milliseconds(0));
-        update_window(ui, update.state, blocking_reason, output);
+        update_window(ui, state, blocking_reason, answer);
     }
     ImGui::End();
-
-    if (!open || output.close)
-        update.window_open = false;
-    if (output.accepted)
-        start_update_download(app, *output.accepted, frame);
+    if (!open)
+        answer.close = true;
+    return answer;
 }

@@ -1,16 +1,20 @@
-// What the pages and the top bar use of the program's self-update: the
-// manual check, the reason an update cannot install now, the top-bar button.
+// The App's actions on the program's self-update: the manual check, the
+// reason an update cannot install now, the installer's download and start.
 //
-//   if (!app.update_ui.manual_check) start_manual_update_check(app);   // About tab's button
-//   if (auto reason = update_blocking_reason(app)) ...                  // orange sentence
+//   start_manual_update_check(app);                  // the About tab's request
+//   if (auto reason = update_blocking_reason(app)) ... // orange sentence
 //
-// Interface thread. The per-frame steps themselves are in app/app_steps.h.
+// Interface thread. The per-frame steps themselves are in app/app_steps.h;
+// the window and the button are drawn by app/updater/update_window.h.
 #pragma once
 
-#include "app/app.h"
+#include "app/frame.h"
+#include "update/manifest.h"
 
 #include <optional>
 #include <string_view>
+
+struct App;
 
 // Starts the manual check unless one runs; clears the last status line. A
 // program built without an update source asks nothing: the status line says
@@ -20,9 +24,6 @@ void start_manual_update_check(App& app);
 // Why the update cannot be installed now: a recording starting, running or
 // stopping, else a transcription or AI formatting running; nothing otherwise.
 std::optional<std::string_view> update_blocking_reason(const App& app);
-
-// The top bar's update button (44 × 44), drawn while an update is known.
-void update_banner(App& app);
 
 // The update window's accept: the download of the manifest's installer
 // starts and the window follows it.

@@ -131,11 +131,12 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
     app.finished_banner = FinishedBanner{"La séance « Budget 2025 : décisions du comité de direction » a été "
                                          "interrompue.",
                                          d.temp.path()};
-    app.checks = {CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
-                           "Son de la réunion", CheckLevel::Warning, CheckFix::NoFix},
-                  CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne "
-                           "soient pas enregistrées.",
-                           "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}};
+    app.pages.record.checks = {
+        CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
+                 "Son de la réunion", CheckLevel::Warning, CheckFix::NoFix},
+        CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne "
+                 "soient pas enregistrées.",
+                 "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}};
     for (const ImVec2 size : {ImVec2(640, 480), ImVec2(640 / 1.4f, 480 / 1.4f)}) {
         d.h.io().DisplaySize = size;
         for (uint8_t page = 0; page <= 4; ++page) {

@@ -22,8 +22,8 @@ std::string file_text(const fs::path& path)
 // Rows as a refresh would give them, fresh enough not to be refreshed again.
 void set_checks(AppDriver& d, std::vector<CheckRow> rows)
 {
-    d.app->checks = std::move(rows);
-    d.app->checks_refreshed_at = d.clock;
+    d.app->pages.record.checks = std::move(rows);
+    d.app->pages.record.checks_refreshed_at = d.clock;
 }
 
 CheckRow row(const char* title, CheckLevel level, CheckFix fix = CheckFix::NoFix)

@@ -33,9 +33,10 @@ struct RecordingsFixture : PageFixture {
         app().config.recordings_dir = dir;
         draw = [this, limit] {
             if (limit == 200)
-                recordings_page(app());
+                show_recordings_page(app());
             else
-                recordings_list(app(), limit);
+                recordings_list(*app().ui, app().pages.recordings, app().config, app().services, app().requests,
+                                limit);
         };
     }
 
@@ -132,7 +133,7 @@ TEST(RecordingsList, ButtonsRevealOpenOrGoToTheTranscribePage)
     EXPECT_TRUE(flag.is_raised());
     EXPECT_FALSE(f.app().summary_job.running());
     EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
-    EXPECT_EQ(f.app().transcribe_path, (f.day("2025-03-01") / "ancien.mp4").string());
+    EXPECT_EQ(f.app().pages.transcribe_path, (f.day("2025-03-01") / "ancien.mp4").string());
 }
 
 TEST(RecordingsList, TranscribeCancelsARunningTranscriptionAndResetsItsRecord)
@@ -152,7 +153,7 @@ TEST(RecordingsList, TranscribeCancelsARunningTranscriptionAndResetsItsRecord)
     EXPECT_TRUE(flag.is_raised());
     EXPECT_FALSE(f.app().analysis_job.running());
     EXPECT_EQ(f.app().analysis_job.stage, "");
-    EXPECT_EQ(f.app().transcribe_path, (f.day("2025-03-01") / "cours.mp4").string());
+    EXPECT_EQ(f.app().pages.transcribe_path, (f.day("2025-03-01") / "cours.mp4").string());
     EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
 }
 

@@ -27,6 +27,22 @@ Config saved_config(AppType& app, const fs::path& data)
     return load_config(data);
 }
 
+// The panel, the choice and the tab as their pages draw them from the App.
+void panel(App& app, const fs::path& video)
+{
+    transcription_panel(*app.ui, transcription_panel_inputs(app), app.requests, video);
+}
+
+void choice(App& app, bool offer_none)
+{
+    transcription_choice(*app.ui, app.config, app.data_folder, app.requests, offer_none);
+}
+
+void tab(App& app)
+{
+    transcription_tab(*app.ui, app.config, app.data_folder, app.requests);
+}
+
 // A running job's handle as the window holds it, the job's end kept by the test.
 template <typename Event>
 JobHandle<Event> running_handle(std::optional<Sender<Event>>& job_end)
@@ -57,7 +73,7 @@ struct PanelFixture : PageFixture {
         fs::create_directories(video.parent_path());
         write_file_text(video, "video");
         write_file_text(other_video, "video");
-        draw = [this] { transcription_panel(app(), video); };
+        draw = [this] { panel(app(), video); };
     }
 };
 
@@ -122,7 +138,7 @@ TEST(TranscriptionPanel, ResultOpensThisVideosFilesOnly)
     EXPECT_EQ(f.d.revealed, std::vector<fs::path>{f.video});
 
     // Another video's panel shows that video's own state, never this result.
-    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
+    f.draw = [&] { panel(f.app(), f.other_video); };
     f.show();
     EXPECT_FALSE(f.shows("Dossier d'analyse prêt : 12 phrases, 3 captures."));
     EXPECT_FALSE(f.offers("Ouvrir le texte"));
@@ -143,9 +159,9 @@ TEST(TranscriptionPanel, ExistingTranscriptOffersTheAiFormatting)
     EXPECT_FALSE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
 
     write_file_text(f.video.parent_path() / "cours.txt", "# \n");
-    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
+    f.draw = [&] { panel(f.app(), f.other_video); };
     f.show();
-    f.draw = [&] { transcription_panel(f.app(), f.video); }; // shown again: read again
+    f.draw = [&] { panel(f.app(), f.video); }; // shown again: read again
     f.show();
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
     EXPECT_TRUE(f.offers("Refaire la mise en forme"));
@@ -200,7 +216,7 @@ TEST(TranscriptionPanel, TheDiskIsReadWhenTheVideoOrAJobChangesNotEveryFrame)
 
     // Another video is read at once.
     write_file_text(f.video.parent_path() / "autre.json", "{}");
-    f.draw = [&] { transcription_panel(f.app(), f.other_video); };
+    f.draw = [&] { panel(f.app(), f.other_video); };
     f.show();
     EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
 }
@@ -247,7 +263,7 @@ struct TranscribePageFixture : PageFixture {
     TranscribePageFixture()
     {
         d.start();
-        draw = [this] { transcribe_page(app()); };
+        draw = [this] { show_transcribe_page(app()); };
     }
 };
 
@@ -260,7 +276,7 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     const fs::path second = f.d.temp.path() / "second.MP4";
     write_file_text(first, "video");
     write_file_text(second, "video");
-    f.app().transcribe_path = first.string();
+    f.app().pages.transcribe_path = first.string();
     f.app().analysis_job.result = outcome_for(first, 4, 0);
     f.app().analysis_job.target = first;
 
@@ -271,12 +287,12 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     EXPECT_EQ(f.d.file_dialog_filters[0].name, "Vidéos et sons");
     EXPECT_EQ(f.d.file_dialog_filters[0].extensions,
               (std::vector<std::string>{"mp4", "mkv", "mov", "avi", "webm", "m4v", "mp3", "wav", "m4a"}));
-    EXPECT_EQ(f.app().transcribe_path, first.string());
+    EXPECT_EQ(f.app().pages.transcribe_path, first.string());
     EXPECT_TRUE(f.app().analysis_job.result);
 
     f.d.file_to_choose = second;
     ASSERT_TRUE(f.click("Parcourir…"));
-    EXPECT_EQ(f.app().transcribe_path, second.string());
+    EXPECT_EQ(f.app().pages.transcribe_path, second.string());
     EXPECT_FALSE(f.app().analysis_job.result);
     EXPECT_FALSE(f.app().analysis_job.target);
 
@@ -286,7 +302,7 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     f.app().analysis_job.stage = "Extraction du son…";
     ASSERT_TRUE(f.click("fichier_a_transcrire"));
     f.type("x");
-    EXPECT_EQ(f.app().transcribe_path.size(), second.string().size() + 1) << "typed where the field was clicked";
+    EXPECT_EQ(f.app().pages.transcribe_path.size(), second.string().size() + 1) << "typed where the field was clicked";
     EXPECT_TRUE(f.app().analysis_job.running());
 
     // Once it has ended, typing clears its error.
@@ -314,7 +330,7 @@ TEST(TranscriptionChoice, LabelsTellWhatIsLeftToDownload)
 {
     PageFixture f;
     f.d.start();
-    f.draw = [&] { transcription_choice(f.app(), true); };
+    f.draw = [&] { choice(f.app(), true); };
     f.show();
     EXPECT_TRUE(f.offers("Sans transcription (rien à télécharger)"));
     EXPECT_TRUE(f.offers(model_label(LIGHT, "environ 370 Mo à télécharger")));
@@ -331,7 +347,7 @@ TEST(TranscriptionChoice, SavesOnlyARealChange)
     PageFixture f;
     f.d.start();
     const fs::path data = *f.d.data_folder;
-    f.draw = [&] { transcription_choice(f.app(), true); };
+    f.draw = [&] { choice(f.app(), true); };
     const std::string light = model_label(LIGHT, "environ 370 Mo à télécharger");
     const std::string precise = model_label(PRECISE, "environ 754 Mo à télécharger");
 
@@ -361,7 +377,7 @@ TEST(TranscriptionChoice, WithoutTheNoneOptionTheModelIsShownAndTranscriptionUnt
     PageFixture f;
     f.d.start();
     f.app().config = *deserialize_config(R"({"transcription_model": "autre"})");
-    f.draw = [&] { transcription_choice(f.app(), false); };
+    f.draw = [&] { choice(f.app(), false); };
     f.show();
     EXPECT_FALSE(f.offers("Sans transcription (rien à télécharger)"));
     // An unknown stored model reads as Précise: clicking it does nothing.
@@ -377,7 +393,7 @@ TEST(TranscriptionTab, CheckboxSavesAtOnceVocabularyWhenTheFieldIsLeft)
     PageFixture f;
     f.d.start();
     const fs::path data = *f.d.data_folder;
-    f.draw = [&] { transcription_tab(f.app()); };
+    f.draw = [&] { tab(f.app()); };
     f.show();
     EXPECT_TRUE(f.shows("Mots à reconnaître en priorité"));
     EXPECT_TRUE(f.shows("Noms propres, termes métier, séparés par des virgules."));
@@ -415,10 +431,10 @@ TEST(TranscribePage, OnlyARegularFileReachesThePanel)
                           Case{"  " + video.string() + " \n", true, false},
                           Case{f.d.temp.path().string(), false, true}, Case{pipe.string(), false, true},
                           Case{(f.d.temp.path() / "absent.mp4").string(), false, true}}) {
-        f.app().transcribe_path = c.path;
+        f.app().pages.transcribe_path = c.path;
         f.show();
         EXPECT_EQ(f.offers("Transcrire cet enregistrement"), c.panel) << c.path;
         EXPECT_EQ(f.shows("Ce fichier est introuvable."), c.not_found) << c.path;
-        EXPECT_EQ(f.app().transcribe_path, c.path) << "the field keeps the text as typed";
+        EXPECT_EQ(f.app().pages.transcribe_path, c.path) << "the field keeps the text as typed";
     }
 }

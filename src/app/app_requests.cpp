@@ -1,0 +1,58 @@
+// The pages' requests, run after the panels are drawn: each becomes the App
+// action it names.
+#include "app/app.h"
+
+#include "app/app_steps.h"
+#include "app/updater/updater.h"
+
+#include <utility>
+#include <variant>
+
+namespace {
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+void run_request(App& app, const AppRequest& request)
+{
+    std::visit(Overloaded{
+                   [&](const SaveSettings&) { app.save_settings(); },
+                   [&](const StartObsInstall&) { app.start_obs_install(); },
+                   [&](const StartRecording& asked) { app.start_recording(asked.sound_test); },
+                   [&](const RefreshChecks&) { app.refresh_checks(true); },
+                   [&](const ApplyRecordingsDir&) { app.apply_recordings_dir(); },
+                   [&](const StartTranscription& asked) { app.start_transcription(asked.video); },
+                   [&](const StartSummary& asked) { app.start_summary(asked.video); },
+                   [&](const CancelTranscription&) { app.cancel_transcription(); },
+                   [&](const CancelSummary&) { app.cancel_summary(); },
+                   [&](const ClearTranscription&) { app.clear_transcription(); },
+                   [&](const ClearSummary&) { app.clear_summary(); },
+                   [&](const ReadAudioDevices&) { app.read_audio_devices(); },
+                   [&](const SendRecorderCommand& asked) { app.send_recorder_command(asked.command); },
+                   [&](const StartManualUpdateCheck&) { start_manual_update_check(app); },
+                   [&](const OpenUpdateWindow&) { app.update_ui.window_open = true; },
+                   [&](const ShowOnTranscribePage& asked) {
+                       if (asked.forget == ShowOnTranscribePage::Forget::Transcription)
+                           app.clear_transcription();
+                       else
+                           app.clear_summary();
+                       app.pages.transcribe_path = asked.video.string();
+                       app.page = static_cast<uint8_t>(Page::Transcribe);
+                   },
+               },
+               request);
+}
+
+} // namespace
+
+bool run_app_requests(App& app)
+{
+    if (app.requests.empty())
+        return false;
+    AppRequests requests = std::exchange(app.requests, {});
+    for (const AppRequest& request : requests)
+        run_request(app, request);
+    return true;
+}
