@@ -1,6 +1,7 @@
 // The pages' requests, run after the panels are drawn: each becomes the App
 // action it names.
 #include "app/app.h"
+#include "app/overloaded.h"
 
 #include "app/app_steps.h"
 #include "app/updater/updater.h"
@@ -9,11 +10,6 @@
 #include <variant>
 
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 void run_request(App& app, const AppRequest& request)
 {

@@ -4,16 +4,12 @@
 #include "app/app_steps.h"
 
 #include "app/app.h"
+#include "app/overloaded.h"
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 // Takes the waiting events without waiting, up to and including a final one
 // (Done or Failed); a channel closed before its final event gives Failed with
