@@ -13,8 +13,8 @@
 // beside the benchmarks as morvela_minimal_window) started in turning
 // rounds: exec to the window's map, exec to its first frame on the screen
 // (the top bar's fill), and the resident memory 5 s after the map, split
-// into files' pages (code and libraries, "rss_file_mb") and the rest
-// ("rss_anon_mb"). Counters are medians over the rounds; the "*_ratio" ones
+// into files' pages as mapped (the code of the program and its libraries,
+// "rss_file_mb") and the rest ("rss_anon_mb"). Counters are medians over the rounds; the "*_ratio" ones
 // are the program's figure over the reference's within each round, median
 // over the rounds. Targets: memory_ratio <= 1.3, map_ratio and
 // first_frame_ratio <= 1.2. The same rounds start a third program, the
@@ -268,8 +268,8 @@ struct StartFigures {
     double map_ms = 0;
     double first_frame_ms = 0;
     double rss_mb = 0;
-    double rss_file_mb = 0; // of it, pages of files: the program's and its libraries' code and data
-    double rss_anon_mb = 0; // of it, the heap, stacks and the driver's memory
+    double rss_file_mb = 0; // of it, files' pages as mapped: code and read-only data
+    double rss_anon_mb = 0; // of it, the rest: heap, stacks, the driver's memory, libraries' relocated data
 };
 
 // Starts the program, times its window's map (announced to the root window's
