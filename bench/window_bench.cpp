@@ -10,12 +10,17 @@
 // targets are below 1 % and below 20 a second on every page.
 //
 // Start: the program and a bare GLFW window with the same hints (built
-// beside the benchmarks as morvela_minimal_window) started in alternating
+// beside the benchmarks as morvela_minimal_window) started in turning
 // rounds: exec to the window's map, exec to its first frame on the screen
-// (the top bar's fill), and the resident memory 5 s after the map. Counters
-// are medians over the rounds; the "*_ratio" ones are the program's figure
-// over the reference's within each round, median over the rounds. Targets:
-// memory_ratio <= 1.3 and first_frame_ratio <= 1.2.
+// (the top bar's fill), and the resident memory 5 s after the map, split
+// into files' pages as mapped (the code of the program and its libraries,
+// "rss_file_mb") and the rest ("rss_anon_mb"). Counters are medians over the rounds; the "*_ratio" ones
+// are the program's figure over the reference's within each round, median
+// over the rounds. Targets: memory_ratio <= 1.3, map_ratio and
+// first_frame_ratio <= 1.2. The same rounds start a third program, the
+// minimal window that also compiles one GLSL program and draws one textured
+// quad (morvela_textured_window): its "textured_*" figures are the floor of
+// any OpenGL 3 interface on the software renderer, over the same reference.
 //
 // Frame: one App::update with the ImGui frame around it, headless, on each
 // page, and on the record page while a recording runs with its bottom bar.
@@ -34,6 +39,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
@@ -136,11 +142,6 @@ unsigned long long main_thread_switches(ProcessId pid)
 {
     const std::string status = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
     return status_field(status, "voluntary_ctxt_switches") + status_field(status, "nonvoluntary_ctxt_switches");
-}
-
-double resident_mb(ProcessId pid)
-{
-    return static_cast<double>(status_field("/proc/" + std::to_string(pid) + "/status", "VmRSS")) / 1024.0;
 }
 
 double median(std::vector<double> values)
@@ -267,6 +268,8 @@ struct StartFigures {
     double map_ms = 0;
     double first_frame_ms = 0;
     double rss_mb = 0;
+    double rss_file_mb = 0; // of it, files' pages as mapped: code and read-only data
+    double rss_anon_mb = 0; // of it, the rest: heap, stacks, the driver's memory, libraries' relocated data
 };
 
 // Starts the program, times its window's map (announced to the root window's
@@ -333,7 +336,10 @@ std::expected<StartFigures, std::string> measure_start(const fs::path& binary, c
 
     const auto rest = exec + std::chrono::milliseconds(static_cast<long long>(figures.map_ms)) + 5s;
     std::this_thread::sleep_until(rest);
-    figures.rss_mb = resident_mb(child->pid());
+    const std::string status = "/proc/" + std::to_string(child->pid()) + "/status";
+    figures.rss_mb = static_cast<double>(status_field(status, "VmRSS")) / 1024.0;
+    figures.rss_file_mb = static_cast<double>(status_field(status, "RssFile")) / 1024.0;
+    figures.rss_anon_mb = static_cast<double>(status_field(status, "RssAnon")) / 1024.0;
 
     XEvent close{};
     close.xclient.type = ClientMessage;
@@ -361,56 +367,63 @@ void BM_WindowStart(benchmark::State& state)
         state.SkipWithError("settings not written");
         return;
     }
-    const fs::path program = MORVELA_BINARY;
-    const fs::path reference = MORVELA_MINIMAL_WINDOW;
-    // Both once, unmeasured: the files and libraries come into the page cache.
-    for (const fs::path& binary : {reference, program}) {
+    // The program, its reference, then the floor beside them.
+    const std::array<fs::path, 3> binaries{MORVELA_BINARY, MORVELA_MINIMAL_WINDOW, MORVELA_TEXTURED_WINDOW};
+    // Each once, unmeasured: the files and libraries come into the page cache.
+    for (const fs::path& binary : binaries) {
         if (auto warm = measure_start(binary, home); !warm) {
             state.SkipWithError(warm.error().c_str());
             return;
         }
     }
 
-    constexpr int rounds = 5;
-    std::vector<StartFigures> ours;
-    std::vector<StartFigures> theirs;
+    constexpr int rounds = 6;
+    std::array<std::vector<StartFigures>, 3> runs; // by the index of binaries
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            // Alternating order, so a slow spell of the machine falls on both.
-            const bool program_first = round % 2 == 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool is_program = (turn == 0) == program_first;
-                auto figures = measure_start(is_program ? program : reference, home);
+            // A turning order, so a slow spell of the machine falls on all.
+            for (size_t turn = 0; turn < binaries.size(); ++turn) {
+                const size_t which = (turn + static_cast<size_t>(round)) % binaries.size();
+                auto figures = measure_start(binaries[which], home);
                 if (!figures) {
                     state.SkipWithError(figures.error().c_str());
                     return;
                 }
-                (is_program ? ours : theirs).push_back(*figures);
+                runs[which].push_back(*figures);
             }
         }
     }
 
-    auto field = [](const std::vector<StartFigures>& runs, double StartFigures::*member) {
+    auto field = [](const std::vector<StartFigures>& figures, double StartFigures::*member) {
         std::vector<double> values;
-        for (const StartFigures& run : runs)
+        for (const StartFigures& run : figures)
             values.push_back(run.*member);
-        return values;
+        return median(values);
     };
-    auto ratios = [&](double StartFigures::*member) {
+    auto ratios = [](const std::vector<StartFigures>& ours, const std::vector<StartFigures>& theirs,
+                     double StartFigures::*member) {
         std::vector<double> values;
         for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
             values.push_back(ours[i].*member / (theirs[i].*member > 0 ? theirs[i].*member : 1));
         return median(values);
     };
-    state.counters["map_ms"] = median(field(ours, &StartFigures::map_ms));
-    state.counters["first_frame_ms"] = median(field(ours, &StartFigures::first_frame_ms));
-    state.counters["rss_mb"] = median(field(ours, &StartFigures::rss_mb));
-    state.counters["reference_map_ms"] = median(field(theirs, &StartFigures::map_ms));
-    state.counters["reference_first_frame_ms"] = median(field(theirs, &StartFigures::first_frame_ms));
-    state.counters["reference_rss_mb"] = median(field(theirs, &StartFigures::rss_mb));
-    state.counters["map_ratio"] = ratios(&StartFigures::map_ms);
-    state.counters["first_frame_ratio"] = ratios(&StartFigures::first_frame_ms);
-    state.counters["memory_ratio"] = ratios(&StartFigures::rss_mb);
+    const auto& program = runs[0];
+    const auto& reference = runs[1];
+    const auto& textured = runs[2];
+    state.counters["map_ms"] = field(program, &StartFigures::map_ms);
+    state.counters["first_frame_ms"] = field(program, &StartFigures::first_frame_ms);
+    state.counters["rss_mb"] = field(program, &StartFigures::rss_mb);
+    state.counters["rss_file_mb"] = field(program, &StartFigures::rss_file_mb);
+    state.counters["rss_anon_mb"] = field(program, &StartFigures::rss_anon_mb);
+    state.counters["reference_map_ms"] = field(reference, &StartFigures::map_ms);
+    state.counters["reference_first_frame_ms"] = field(reference, &StartFigures::first_frame_ms);
+    state.counters["reference_rss_mb"] = field(reference, &StartFigures::rss_mb);
+    state.counters["map_ratio"] = ratios(program, reference, &StartFigures::map_ms);
+    state.counters["first_frame_ratio"] = ratios(program, reference, &StartFigures::first_frame_ms);
+    state.counters["memory_ratio"] = ratios(program, reference, &StartFigures::rss_mb);
+    state.counters["textured_rss_mb"] = field(textured, &StartFigures::rss_mb);
+    state.counters["textured_first_frame_ratio"] = ratios(textured, reference, &StartFigures::first_frame_ms);
+    state.counters["textured_memory_ratio"] = ratios(textured, reference, &StartFigures::rss_mb);
 }
 BENCHMARK(BM_WindowStart)->Iterations(1)->Unit(benchmark::kSecond);
 

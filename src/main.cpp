@@ -2,7 +2,6 @@
 // any argument is exactly "--installer-obs".
 #include "app/app.h"
 #include "app/installer_mode.h"
-#include "app/png_image.h"
 #include "app/resources.h"
 #include "app/window.h"
 
@@ -26,7 +25,7 @@ int main(int argc, char** argv)
     }
 
     WindowOptions options;
-    options.icon = decode_png_rgba(embedded_icon_png());
+    options.icon_png = embedded_icon_png();
     auto result = run_window("Morvela", options, create_app);
     if (!result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());

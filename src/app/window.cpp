@@ -2,7 +2,10 @@
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/png_image.h"
 #include "app/ui.h"
+#include "icons/icons.h"
+#include "platform/memory.h"
 #include "theme/fonts.h"
 #include "theme/theme.h"
 
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -167,15 +171,24 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         return std::unexpected(last_glfw_error("GLFW initialisation failed"));
     GlfwSession glfw;
 
-    // The fonts are baked on a helper thread while GLFW makes the window and
-    // its OpenGL context (loading the driver is most of a start). No ImGui
-    // context exists until the thread has ended, so the two share nothing. A
-    // window whose density differs from the screen's rebuilds them at its
-    // first frame.
+    // What the first frame needs from the CPU alone is made on a helper
+    // thread while GLFW makes the window and its OpenGL context (loading the
+    // driver is most of a start): the icon, the fonts, and a first raster
+    // from librsvg, whose first use (its types, its code paged in) would
+    // otherwise delay the first frame's icons. No ImGui context exists until
+    // the thread has ended, so the two share nothing. A window whose density
+    // differs from the screen's rebuilds the fonts at its first frame.
     Ui ui(upload_gl_texture);
     ImFontAtlas atlas;
-    std::jthread baking([&ui, &atlas, pixels_per_point = screen_pixels_per_point(ui.zoom)] {
+    std::promise<std::optional<RgbaImage>> icon_decoded;
+    std::future<std::optional<RgbaImage>> icon = icon_decoded.get_future();
+    std::jthread preparing([&ui, &atlas, &icon_decoded, icon_png = options.icon_png,
+                            pixels_per_point = screen_pixels_per_point(ui.zoom)] {
+        icon_decoded.set_value(icon_png.empty() ? std::nullopt : decode_png_rgba(icon_png));
         ui.fonts.build(atlas, pixels_per_point);
+        IconRequest first_icon;
+        first_icon.id = icon_id(Icon::Settings);
+        (void)rasterize_svg(*icon_svg(first_icon).bytes, 24, 24);
     });
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -191,16 +204,15 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         return std::unexpected(last_glfw_error("window creation failed"));
     glfwSetWindowSizeLimits(window, options.min_inner_width_px, options.min_inner_height_px, GLFW_DONT_CARE,
                             GLFW_DONT_CARE);
-    if (options.icon) {
-        GLFWimage icon{options.icon->width_px, options.icon->height_px,
-                       const_cast<unsigned char*>(options.icon->pixels.data())};
-        glfwSetWindowIcon(window, 1, &icon);
+    if (std::optional<RgbaImage> pixels = icon.get()) {
+        GLFWimage image{pixels->width_px, pixels->height_px, pixels->pixels.data()};
+        glfwSetWindowIcon(window, 1, &image);
     }
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
-    baking.join();
+    preparing.join();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -213,9 +225,11 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     // The backend's shader now, with a texture of ImGui's small default font
     // in the context's own atlas that gives way at once to ours (it would
     // otherwise make an RGBA copy of the whole atlas at the first frame). The
-    // context's atlas is put back before the context ends, which frees it.
+    // context's atlas, emptied, is put back before the context ends, which
+    // frees it.
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
     ImFontAtlas* const context_atlas = std::exchange(io.Fonts, &atlas);
     GLuint font_texture = 0;
     install_fonts(ui, io, font_texture);
@@ -243,6 +257,9 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     });
 
     std::string shown_title = options.title;
+    // The start and a font rebuild leave much freed memory behind (the atlas
+    // build, the driver's shader compilation): given back once they are shown.
+    bool release_after_show = true;
     int settle_frames = 0;
     uint64_t wakes_seen = worker_wakes.load();
     uint64_t shown_signature = 0; // of the frame on the screen
@@ -253,6 +270,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             ui.fonts.build(*io.Fonts, pixels_per_point);
             install_fonts(ui, io, font_texture);
             events.damaged = true;
+            release_after_show = true;
         }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -288,6 +306,8 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
             glfwSwapBuffers(window);
             shown_signature = signature;
             events.damaged = false;
+            if (std::exchange(release_after_show, false))
+                return_free_memory();
         }
 
         if (frame.title != shown_title) {

@@ -11,13 +11,14 @@
 // the delay the application asked for has passed.
 #pragma once
 
-#include "app/png_image.h"
 #include "sync/repaint.h"
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 class App;
@@ -29,7 +30,9 @@ struct WindowOptions {
     int inner_height_px = 660;
     int min_inner_width_px = 640;
     int min_inner_height_px = 480;
-    std::optional<RgbaImage> icon; // no icon when absent
+    // The window's icon as a PNG, decoded while the window is made; no icon
+    // when empty or not a PNG. The bytes must outlive run_window.
+    std::span<const uint8_t> icon_png;
     // Test hook, never set by the program: called after each frame is drawn
     // and before it is shown, with the application and what the frame said.
     // The frame's pixels are still in the back buffer (glReadPixels reads

@@ -106,6 +106,9 @@ void FontTable::build(ImFontAtlas& atlas, float pixels_per_point)
         proportional_.push_back(add_font(atlas, embedded_font_ttf(), size * pixels_per_point));
     for (float size : MONOSPACE_SIZES)
         monospace_.push_back(add_font(atlas, embedded_mono_font_ttf(), size * pixels_per_point));
+    // The texture only as tall as its glyphs need, not the next power of
+    // two: nearly half of it would be empty rows kept on the GPU.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     atlas.Build();
     // ImGui copies the font file for every size it is given; the glyphs are
     // baked now, and a new density rebuilds from the program's own bytes.
