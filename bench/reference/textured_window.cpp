@@ -11,6 +11,8 @@
 #define GLFW_INCLUDE_GLEXT
 #include <GLFW/glfw3.h>
 
+#include "reference_window.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -58,23 +60,9 @@ GLuint compile(GLenum kind, const char* source)
 
 int main()
 {
-    if (!glfwInit())
+    GLFWwindow* window = open_reference_window();
+    if (!window)
         return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Morvela");
-    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Morvela");
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(820, 660, "Morvela", nullptr, nullptr);
-    if (!window) {
-        glfwTerminate();
-        return 1;
-    }
-    glfwSetWindowSizeLimits(window, 640, 480, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    glfwShowWindow(window);
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
 
     const GLuint program = glCreateProgram();
     glAttachShader(program, compile(GL_VERTEX_SHADER, VERTEX_SHADER));
@@ -123,12 +111,7 @@ int main()
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     while (!glfwWindowShouldClose(window)) {
-        int width = 0;
-        int height = 0;
-        glfwGetFramebufferSize(window, &width, &height);
-        glViewport(0, 0, width, height);
-        glClearColor(0xEC / 255.0f, 0xEF / 255.0f, 0xF4 / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clear_to_top_bar_fill(window);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quad.size()));
         glfwSwapBuffers(window);
         glfwWaitEventsTimeout(2.0);
