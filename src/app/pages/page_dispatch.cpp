@@ -89,7 +89,8 @@ void show_record_page(App& app)
     const RecordPageInputs inputs{.page = app.pages.record, .config = app.config, .rec_state = app.rec_state,
                                   .sound_test = app.sound_test, .questions = app.questions, .banner = app.banner,
                                   .finished_banner = app.finished_banner, .notices = app.notices,
-                                  .transcription_tools_ready = app.transcription_tools_ready(),
+                                  .transcription_tools_missing = app.config.transcrire_apres_enregistrement &&
+                                                                 !app.transcription_tools_ready(),
                                   .services = app.services, .panel = panel};
     record_page(*app.ui, inputs, app.requests);
 }

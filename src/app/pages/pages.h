@@ -75,7 +75,9 @@ struct RecordPageInputs {
     std::optional<std::string>& banner;
     std::optional<FinishedBanner>& finished_banner;
     const std::vector<std::string>& notices;
-    bool transcription_tools_ready; // for the speech model chosen
+    // The chosen speech model's tools are not installed; looked up (on disk)
+    // only while "transcribe after the recording" is on, the one case shown.
+    bool transcription_tools_missing;
     const AppServices& services;    // the openers
     const TranscriptionPanelInputs& panel; // a finished recording's panel
 };

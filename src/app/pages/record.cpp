@@ -132,7 +132,7 @@ void meeting_settings_card(const RecordPageInputs& in, AppRequests& requests, Ui
     if (ImGui::Checkbox(transcribe_label, &in.config.transcrire_apres_enregistrement))
         requests.push_back(SaveSettings{});
     ui.probe.note_last_item(transcribe_label);
-    if (in.config.transcrire_apres_enregistrement && !in.transcription_tools_ready)
+    if (in.config.transcrire_apres_enregistrement && in.transcription_tools_missing)
         wrapped_text_at(ui,
                         "La première fois, les outils de transcription seront à télécharger : un bouton vous le "
                         "proposera à la fin.",
