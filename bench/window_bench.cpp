@@ -29,6 +29,7 @@
 #include "support/loopback_http_server.h"
 #include "support/real_program.h"
 #include "support/temp_folder.h"
+#include "support/window_close.h"
 
 #include "platform/process.h"
 #include "settings/config.h"
@@ -341,15 +342,7 @@ std::expected<StartFigures, std::string> measure_start(const fs::path& binary, c
     figures.rss_file_mb = static_cast<double>(status_field(status, "RssFile")) / 1024.0;
     figures.rss_anon_mb = static_cast<double>(status_field(status, "RssAnon")) / 1024.0;
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
+    send_close_request(display, window);
     if (!child->wait_for(20s))
         child->kill();
     return figures;

@@ -1,4 +1,5 @@
 #include "support/real_program.h"
+#include "support/window_close.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -180,16 +181,7 @@ RgbaImage RealProgram::grab() const
 
 void RealProgram::request_close() const
 {
-    Display* display = as_display(display_);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window_, False, NoEventMask, &event);
-    XFlush(display);
+    send_close_request(as_display(display_), window_);
 }
 
 bool RealProgram::click(int x, int y) const
