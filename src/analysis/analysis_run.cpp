@@ -11,9 +11,11 @@
 #include "analysis/source.h"
 #include "analysis/transcript/merge.h"
 #include "analysis/transcript/transcript.h"
+#include "analysis/work_files.h"
 #include "analysis/whisper/whisper_args.h"
 #include "analysis/whisper/whisper_result.h"
 #include "analysis/whisper/whisper_run.h"
+#include "files/file_presence.h"
 #include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/input_file.h"
@@ -26,7 +28,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,14 +44,6 @@ const char* const TOOLS_DOWNLOAD_STAGE = "Téléchargement des outils de transcr
 std::string quoted_label(Source source)
 {
     return "« " + std::string(source_label(source)) + " »";
-}
-
-// The chunk's number on four digits: "moi.part0003".
-std::string chunk_base_name(Source source, size_t index)
-{
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%04zu", index);
-    return std::string(source_word(source)) + ".part" + digits;
 }
 
 // One run's state: its reporting and its progress in seconds of audio.
@@ -117,8 +110,7 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
                            [&](uint64_t target) { return quiet_split_for_plan(*file, *wav, target); });
     }
 
-    const std::string word(source_word(source));
-    const fs::path part_wav = work / (word + ".part.wav");
+    const fs::path part_wav = work / chunk_wav_name(source);
     const unsigned threads = whisper_thread_count(std::thread::hardware_concurrency());
     Segments segments;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -133,7 +125,7 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
         run.percent(run.done);
 
         const fs::path base = work / chunk_base_name(source, i);
-        const fs::path result = base.string() + ".json";
+        const fs::path result = work / chunk_result_name(source, i);
         chunk_files.push_back(result);
         std::optional<Segments> phrases = reusable_result(result, source);
         if (!phrases) {
@@ -168,47 +160,33 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
     return segments;
 }
 
-// One source, step 6: its whole-source file when an earlier run left one,
-// else its track extracted and transcribed chunk by chunk. A finished source
-// is kept at once as its whole-source file before its chunk files go, so no
-// later failure makes it be transcribed again. The whole-source file, read or
-// written, is added to `whole_files`: once the transcript files hold its
-// phrases it has served, and a later run must transcribe afresh.
+// One source, step 6: the whole source placed by the user when there is
+// one, else its track extracted and transcribed chunk by chunk. The chunk
+// results of a finished source are added to `chunk_files` and stay until the
+// transcript files hold their phrases, so that no later failure makes the
+// source be transcribed again.
 std::expected<Segments, std::string> transcribe_source(Run& run, const TranscriptionToolPaths& tools,
                                                        const fs::path& work, const SourceSpec& spec,
-                                                       std::vector<fs::path>& whole_files)
+                                                       std::vector<fs::path>& chunk_files)
 {
-    const std::string word(source_word(spec.source));
-    const fs::path whole = work / (word + ".json");
-    if (std::optional<Segments> reused = reusable_result(whole, spec.source)) {
-        whole_files.push_back(whole);
+    if (std::optional<Segments> placed = reusable_result(work / whole_source_name(spec.source), spec.source)) {
         run.done += run.total * 0.5;
-        return std::move(*reused);
+        return std::move(*placed);
     }
 
     if (!run.stage("Préparation de la piste " + quoted_label(spec.source)))
         return window_gone_failure();
-    const fs::path wav_path = work / (word + ".wav");
+    const fs::path wav_path = work / extracted_track_name(spec.source);
     auto extracted =
         run_ffmpeg_cancellable(tools.ffmpeg_exe, extraction_args(run.params.video, *spec.track, wav_path, spec.filter),
                                *spec.track, run.cancel);
     if (!extracted)
         return Failure(extracted.error());
 
-    std::vector<fs::path> chunk_files;
     auto segments = transcribe_chunks(run, tools, work, spec.source, wav_path, chunk_files);
     std::error_code ignored;
     fs::remove(wav_path, ignored);
-    if (!segments)
-        return segments; // the chunk results stay for the next run
-
-    if (write_file_safely(whole, render_whisper_json(*segments)))
-        whole_files.push_back(whole);
-    else
-        return segments; // not kept whole: its chunk results stay instead
-    for (const fs::path& chunk_file : chunk_files)
-        fs::remove(chunk_file, ignored);
-    return segments;
+    return segments; // the chunk results stay for the next run
 }
 
 // Step 5: the two sources with their tracks. Once the flag is raised no
@@ -255,8 +233,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     const fs::path& video = params.video;
 
     // 1. The video.
-    std::error_code error;
-    if (!fs::is_regular_file(video, error))
+    if (!is_existing_regular_file(video))
         return Failure("Vidéo introuvable : " + video.string());
 
     // 2. The tools, installed the first time.
@@ -279,6 +256,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     const VideoFiles files = video_files(video);
     const std::string stem = valid_utf8_lossy(files.stem.string());
     const fs::path& work = files.working;
+    std::error_code error;
     fs::create_directories(work, error);
     if (error)
         return Failure(path_error_text(work, error));
@@ -307,11 +285,11 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
 
     // 6. Moi, then Participants.
     std::array<Segments, 2> phrases;
-    std::vector<fs::path> whole_files;
+    std::vector<fs::path> chunk_files;
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i].track)
             continue;
-        auto segments = transcribe_source(run, *tools, work, sources[i], whole_files);
+        auto segments = transcribe_source(run, *tools, work, sources[i], chunk_files);
         if (!segments)
             return Failure(segments.error());
         phrases[i] = std::move(*segments);
@@ -331,8 +309,8 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     }
     transcript.segments = merge_speakers(phrases[0], phrases[1]);
 
-    // 9. The four files; only then are this run's whole-source files, and
-    // the key they were kept under, done with.
+    // 9. The four files; only then are this run's chunk results, and the key
+    // they were kept under, done with.
     const std::array<fs::path, 4> paths = {files.transcript_json, files.subtitles_srt, files.subtitles_vtt,
                                            files.transcript_txt};
     const std::array<std::string, 4> texts = {render_transcript_json(transcript), render_srt(transcript),
@@ -342,8 +320,8 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         if (!written)
             return Failure(path_error_text(paths[i], written.error()));
     }
-    for (const fs::path& whole : whole_files)
-        fs::remove(whole, error);
+    for (const fs::path& chunk_file : chunk_files)
+        fs::remove(chunk_file, error);
     fs::remove(work / RESULTS_KEY_FILE, error);
 
     // 10. Slides, for a video only: a sound file has no image to capture.
@@ -352,22 +330,19 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     if (probe->video_stream_count > 0) {
         if (!run.stage("Captures des diapositives"))
             return window_gone_failure();
+        // A cancel stops FFmpeg and keeps the images made so far; a failure
+        // only costs the captures.
         auto slides = extract_slides(tools->ffmpeg_exe, video, files.captures, cancel);
-        // The flag tells a cancel from a failure; a failure only costs the
-        // captures.
         if (slides)
             captures = std::move(*slides);
-        else if (cancel.is_raised())
-            return Failure(TRANSCRIPTION_CANCELLED_TEXT);
         else
             warnings.push_back("captures de diapositives impossibles (" + slides.error() + ")");
     }
-    // A cancel asked while the captures were taken ends the run here, even
-    // when FFmpeg was done before it saw the flag.
-    if (cancel.is_raised())
-        return Failure(TRANSCRIPTION_CANCELLED_TEXT);
 
-    // 11. The guide.
+    // 11. The guide, even when a cancel was asked during the captures: the
+    // transcript files are written, and without their guide the recording
+    // would look half done with nothing left to run. The cancel is reported
+    // once the guide is written.
     if (!run.stage("Écriture de l'index"))
         return window_gone_failure();
     GuideInput guide{
@@ -376,10 +351,10 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
         .engine = transcript.engine,
         .model = transcript.model,
         .video_name = video.filename().string(),
-        .json_name = paths[0].filename().string(),
-        .srt_name = paths[1].filename().string(),
-        .vtt_name = paths[2].filename().string(),
-        .txt_name = paths[3].filename().string(),
+        .json_name = files.transcript_json.filename().string(),
+        .srt_name = files.subtitles_srt.filename().string(),
+        .vtt_name = files.subtitles_vtt.filename().string(),
+        .txt_name = files.transcript_txt.filename().string(),
         .segments = transcript.segments,
         .markers_ms = transcript.markers_ms,
         .arrivals_ms = transcript.arrivals_ms,
@@ -391,6 +366,8 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     auto written = write_file_safely(files.guide, render_folder_guide(guide));
     if (!written)
         return Failure(path_error_text(files.guide, written.error()));
+    if (cancel.is_raised())
+        return Failure(TRANSCRIPTION_CANCELLED_TEXT);
 
     // 12.
     return AnalysisOutcome{

@@ -7,10 +7,12 @@
 //
 // Nothing is rolled back: a cancelled or failed run leaves its finished work
 // in the working folder "<stem>.analyse" beside the video, and the next run
-// on the same video takes it up again (whole sources as "moi.json" or
-// "participants.json", chunks as "moi.part0003.json") when it would make the
-// same results: same video file, tracks, filters, speech model and
-// vocabulary (results_key.h). Blocks the calling thread for the whole run.
+// on the same video takes it up again (chunks as "moi.part0003.json") when
+// it would make the same results: same video file, tracks, filters, speech
+// model and vocabulary (results_key.h). A whole source placed there by the
+// user ("moi.json" or "participants.json") is taken as it is, whatever the
+// key, and left in place (work_files.h). Blocks the calling thread for the
+// whole run.
 #pragma once
 
 #include "analysis/analysis_types.h"

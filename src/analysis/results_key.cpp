@@ -70,23 +70,38 @@ std::expected<std::string, std::string> results_key_text(const fs::path& video,
 
 std::expected<void, std::string> claim_working_folder(const fs::path& work, std::string_view key)
 {
+    // A link would lead the removals below into another folder, perhaps one
+    // of the user's own.
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(work, error).type();
+    if (error)
+        return std::unexpected(path_error_text(work, error));
+    if (type == fs::file_type::symlink)
+        return std::unexpected(work.string() + " : ce dossier de travail est un lien vers un autre dossier. "
+                                               "Remplacez-le par un vrai dossier pour transcrire cette vidéo.");
+    if (type != fs::file_type::directory)
+        return std::unexpected(path_error_text(work, std::make_error_code(std::errc::not_a_directory)));
+
     const fs::path key_file = work / RESULTS_KEY_FILE;
     if (std::optional<std::string> stored = read_whole_file(key_file); stored && *stored == key)
         return {};
 
-    // The key goes first, so that a folder left half emptied has none.
-    std::error_code error;
+    // The key goes first, so that a folder left half cleared has none.
     fs::remove(key_file, error);
     if (error)
         return std::unexpected(path_error_text(key_file, error));
     std::vector<fs::path> entries;
     fs::directory_iterator listing(work, error);
-    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
-        entries.push_back(listing->path());
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+        // The run writes files only: a folder of that name is someone else's.
+        if (is_run_file(listing->path().filename().string()) &&
+            listing->symlink_status(error).type() != fs::file_type::directory && !error)
+            entries.push_back(listing->path());
+    }
     if (error)
         return std::unexpected(path_error_text(work, error));
     for (const fs::path& entry : entries) {
-        fs::remove_all(entry, error); // a link is removed, never followed
+        fs::remove(entry, error); // a link is removed, never followed
         if (error)
             return std::unexpected(path_error_text(entry, error));
     }

@@ -6,19 +6,22 @@
 //     if (auto claimed = claim_working_folder(work, *key); !claimed) return std::unexpected(claimed.error());
 //     ...reuse what the folder holds...
 //
-// A run that stopped halfway leaves its whole-source and chunk results for
-// the next run on the same video. Another speech model, another vocabulary,
-// another track or filter, or another video under the same stem ("cours.mp4"
-// and "cours.mkv" share "cours.analyse", and a recording can be replaced by a
-// new one of the same name) would make other results: the key file tells
-// them apart. It is written before the first result and checked before any
-// reuse; a folder without it holds results of unknown origin, which are
-// never taken.
+// A run that stopped halfway leaves its chunk results for the next run on
+// the same video. Another speech model, another vocabulary, another track or
+// filter, or another video under the same stem ("cours.mp4" and "cours.mkv"
+// share "cours.analyse", and a recording can be replaced by a new one of the
+// same name) would make other results: the key file tells them apart. It is
+// written before the first result and checked before any reuse; a folder
+// without it holds results of unknown origin, which are never taken. Only the
+// run's own files go with a key (work_files.h): a whole source placed by the
+// user, or the AI formatting's prompt, was made by no run, so no key vouches
+// for or against it.
 //
 // Blocks on the disk; the transcription job's thread.
 #pragma once
 
 #include "analysis/source.h"
+#include "analysis/work_files.h"
 
 #include <array>
 #include <expected>
@@ -26,9 +29,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-// The key file, in the working folder.
-inline constexpr std::string_view RESULTS_KEY_FILE = "origine.txt";
 
 // The key of a run: the video's file name, size and modification time, each
 // source's track and filter, the speech model's file name and the
@@ -39,7 +39,10 @@ results_key_text(const std::filesystem::path& video, const std::array<SourceSpec
                  std::string_view speech_model, const std::optional<std::string>& vocabulary);
 
 // Leaves the working folder as it is when its key file holds `key`;
-// otherwise empties it and writes `key` there. Fails with a path and the
+// otherwise removes the run's own files from it (is_run_file), leaving every
+// other entry, and writes `key` there. A working folder that is not a real
+// folder (a link to one included) is refused with a sentence naming it:
+// nothing is read, removed or written through it. Fails with a path and the
 // system's text when an entry cannot be removed or the key written: the run
 // must not then reuse or add anything.
 [[nodiscard]] std::expected<void, std::string> claim_working_folder(const std::filesystem::path& work,

@@ -4,6 +4,7 @@
 // the data folder beforehand, so nothing is downloaded.
 #include "analysis/analysis_job.h"
 
+#include "analysis/whisper/whisper_result.h"
 #include "support/fake_tools.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -90,7 +91,7 @@ struct AnalysisScene {
         const auto* failed = std::get_if<AnalysisEvent::Failed>(&cancelled.back().value);
         ASSERT_NE(failed, nullptr);
         EXPECT_EQ(failed->text, "Transcription annulée.");
-        EXPECT_EQ(work_files(), (std::vector<std::string>{"moi.json", "origine.txt"}));
+        EXPECT_EQ(work_files(), (std::vector<std::string>{"moi.part0000.json", "origine.txt"}));
     }
 
     std::vector<std::string> work_files() const
@@ -179,13 +180,17 @@ TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
     make_media(scene.video, true);
     scene.run_until_moi_is_done();
     EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.json"));
+    // Moi's kept result, marked so that its reuse shows in the transcript.
+    write_file_text(scene.work / "moi.part0000.json",
+                    render_whisper_json({{100, 900, Source::Moi, " Résultat gardé de Moi"}}));
 
     std::vector<AnalysisEvent> resumed = scene.run();
     ASSERT_FALSE(resumed.empty());
-    ASSERT_TRUE(resumed.back().is<AnalysisEvent::Done>()) << failure_of(resumed.back());
-    const std::vector<std::string> texts = stages(resumed);
-    EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Moi »"), 0); // Moi is not transcribed again
-    EXPECT_EQ(std::ranges::count(texts, "Préparation de la piste « Participants »"), 1);
+    const auto* done = std::get_if<AnalysisEvent::Done>(&resumed.back().value);
+    ASSERT_NE(done, nullptr) << failure_of(resumed.back());
+    EXPECT_NE(read_file_text(done->outcome.files.transcript_txt).find("Moi : Résultat gardé de Moi"),
+              std::string::npos); // Moi is not transcribed again
+    EXPECT_EQ(std::ranges::count(stages(resumed), "Préparation de la piste « Participants »"), 1);
     EXPECT_TRUE(scene.work_files().empty());
 }
 
@@ -258,7 +263,7 @@ TEST(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
     EXPECT_NE(read_file_text(folder / "caf\xE9.json").find("\"name\": \"caf\uFFFD\""), std::string::npos);
 }
 
-TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptIsWritten)
+TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptAndGuideAreWritten)
 {
     auto peers = find_peers();
     if (!peers)
@@ -274,7 +279,7 @@ TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptIsWritten)
     EXPECT_EQ(failure_of(events.back()), "Transcription annulée.");
     for (const char* extension : {"json", "srt", "vtt", "txt"})
         EXPECT_TRUE(fs::exists(fs::path(scene.video).replace_extension(extension))) << extension;
-    EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.index.md"));
+    EXPECT_TRUE(fs::exists(scene.folder.path() / "cours.index.md"));
 }
 
 TEST(AnalysisJob, ASoundFileHasNoSlideStep)

@@ -1,9 +1,15 @@
-// The transcription job's shell, without any tool: one final event, always.
+// The transcription job's shell, without any tool or with stand-ins.
 #include "analysis/analysis_job.h"
 
+#include "analysis/whisper/whisper_result.h"
+#include "analysis/work_files.h"
+#include "session/video_files.h"
+#include "support/fake_tools.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -22,4 +28,44 @@ TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
     EXPECT_EQ(events, (std::vector<AnalysisEvent>{
                           AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
     EXPECT_FALSE(fs::exists(folder.path() / "absent.analyse"));
+}
+
+// A whole source placed by the user in the working folder is taken as it is,
+// whatever key the folder holds, and left there; the other source is
+// transcribed (stand-in FFmpeg and whisper-cli).
+TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
+{
+    TempFolder folder;
+    const fs::path data = folder.path() / "donnees";
+    StandInTranscriptionTools tools(data);
+    tools.ffmpeg.set_mode("transcribe");
+    const fs::path video = folder.path() / "cours.mkv";
+    write_file_text(video, "vidéo");
+    const VideoFiles files = video_files(video);
+    fs::create_directories(files.working);
+    const fs::path placed = files.working / whole_source_name(Source::Participants);
+    const std::string placed_bytes =
+        render_whisper_json({{2000, 3000, Source::Participants, " Phrase placée à la main"}});
+    write_file_text(placed, placed_bytes);
+    write_file_text(files.working / RESULTS_KEY_FILE, "clé d'une autre vidéo\n");
+
+    JobHandle<AnalysisEvent> job =
+        start_analysis_job(AnalysisParams{data, video, {}, SpeechModel::Rapide}, RepaintHandle{});
+    std::vector<std::string> stages;
+    AnalysisEvent event;
+    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value) {
+        if (const auto* stage = std::get_if<AnalysisEvent::Stage>(&event.value))
+            stages.push_back(stage->text);
+    }
+    EXPECT_TRUE(job.thread.wait_for(10s));
+    const auto* failed = std::get_if<AnalysisEvent::Failed>(&event.value);
+    ASSERT_TRUE(event.is<AnalysisEvent::Done>()) << (failed ? failed->text : "");
+
+    const std::string transcript = read_file_text(files.transcript_txt);
+    EXPECT_NE(transcript.find("Participants : Phrase placée à la main"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Moi : Bonjour à tous"), std::string::npos) << transcript;
+    EXPECT_EQ(std::ranges::count(stages, "Préparation de la piste « Participants »"), 0);
+    EXPECT_EQ(std::ranges::count(stages, "Préparation de la piste « Moi »"), 1);
+    EXPECT_EQ(read_file_text(placed), placed_bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.working), fs::directory_iterator()), 1);
 }

@@ -207,7 +207,8 @@ TEST_F(FfmpegRuns, SlideRunGivesTheFrameLog)
     };
     auto log = run_slide_ffmpeg(FFMPEG, slide_args(media("cours test.mkv")), cancel);
     ASSERT_TRUE(log) << log.error();
-    EXPECT_EQ(count_of(*log, "pts_time:"), 3u) << *log;
+    EXPECT_FALSE(log->cancelled);
+    EXPECT_EQ(count_of(log->text, "pts_time:"), 3u) << log->text;
     EXPECT_TRUE(fs::exists(captures / "brut_0003.png"));
 
     // A sound-only input has no picture to select from.
@@ -218,6 +219,6 @@ TEST_F(FfmpegRuns, SlideRunGivesTheFrameLog)
     CancelFlag raised;
     raised.raise();
     auto cancelled = run_slide_ffmpeg(FFMPEG, slide_args(media("cours test.mkv")), raised);
-    ASSERT_FALSE(cancelled);
-    EXPECT_EQ(cancelled.error(), "Transcription annulée.");
+    ASSERT_TRUE(cancelled) << cancelled.error();
+    EXPECT_TRUE(cancelled->cancelled);
 }

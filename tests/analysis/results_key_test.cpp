@@ -82,30 +82,67 @@ TEST(ResultsKey, ChangesWithWhatTheResultsAreMadeFrom)
     EXPECT_TRUE(missing.error().starts_with(scene.video.string() + " : ")) << missing.error();
 }
 
-TEST(ClaimWorkingFolder, KeepsOnlyResultsMadeUnderTheSameKey)
+TEST(ClaimWorkingFolder, KeepsOnlyResultsMadeUnderTheSameKeyAndWhatNoRunWrote)
 {
     TempFolder folder;
     const fs::path work = folder.path() / "cours.analyse";
     fs::create_directories(work / "ancien");
-    write_file_text(work / "moi.json", "{}");
-    write_file_text(work / "participants.part0000.json", "{}");
+    // Made by no run: the user's whole sources, the AI formatting's prompt,
+    // a folder of the user's even under a run's name.
+    const std::vector<std::string> not_the_runs = {"ancien", "consigne-resume.txt", "moi.json", "moi.wav",
+                                                   "participants.json"};
+    fs::create_directories(work / "moi.wav");
+    for (const char* name : {"consigne-resume.txt", "moi.json", "participants.json"})
+        write_file_text(work / name, "{}");
+    auto add_run_files = [&] {
+        for (const char* name : {"participants.part0000.json", "moi.part12345.json", "participants.wav",
+                                 "participants.part.wav"})
+            write_file_text(work / name, "{}");
+    };
+    add_run_files();
+    std::vector<std::string> kept = not_the_runs;
+    kept.push_back("origine.txt");
+    std::ranges::sort(kept);
 
-    // No key: results of unknown origin go.
+    // No key: the run's results of unknown origin go, nothing else.
     ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
-    EXPECT_EQ(entries(work), std::vector<std::string>{"origine.txt"});
+    EXPECT_EQ(entries(work), kept);
     EXPECT_EQ(read_file_text(work / "origine.txt"), "clé A\n");
 
-    write_file_text(work / "moi.json", "{}");
+    write_file_text(work / "moi.part0000.json", "{}");
     ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
-    EXPECT_EQ(entries(work), (std::vector<std::string>{"moi.json", "origine.txt"}));
+    EXPECT_TRUE(fs::exists(work / "moi.part0000.json"));
 
+    add_run_files();
     ASSERT_TRUE(claim_working_folder(work, "clé B\n"));
-    EXPECT_EQ(entries(work), std::vector<std::string>{"origine.txt"});
+    EXPECT_EQ(entries(work), kept);
     EXPECT_EQ(read_file_text(work / "origine.txt"), "clé B\n");
+    EXPECT_EQ(read_file_text(work / "participants.json"), "{}");
 
     const fs::path not_a_folder = folder.path() / "fichier";
     write_file_text(not_a_folder, "");
     auto refused = claim_working_folder(not_a_folder, "clé A\n");
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with(not_a_folder.string())) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with(not_a_folder.string() + " : ")) << refused.error();
+}
+
+// A working folder that links to another folder is refused before anything
+// is read or removed through it: the linked folder may be the user's own.
+TEST(ClaimWorkingFolder, RefusesALinkedWorkingFolderAndLeavesWhatItLinksTo)
+{
+    TempFolder folder;
+    const fs::path elsewhere = folder.path() / "ailleurs";
+    fs::create_directories(elsewhere / "sous-dossier");
+    for (const char* name : {"moi.part0000.json", "moi.wav", "notes.txt", "sous-dossier/photo.png"})
+        write_file_text(elsewhere / name, "à garder");
+    const fs::path work = folder.path() / "cours.analyse";
+    fs::create_directory_symlink(elsewhere, work);
+
+    auto refused = claim_working_folder(work, "clé A\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), work.string() + " : ce dossier de travail est un lien vers un autre dossier. "
+                                               "Remplacez-le par un vrai dossier pour transcrire cette vidéo.");
+    EXPECT_EQ(entries(elsewhere), (std::vector<std::string>{"moi.part0000.json", "moi.wav", "notes.txt", "sous-dossier"}));
+    EXPECT_EQ(read_file_text(elsewhere / "sous-dossier/photo.png"), "à garder");
+    EXPECT_TRUE(fs::is_symlink(work));
 }

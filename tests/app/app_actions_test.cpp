@@ -1,8 +1,12 @@
 // The actions the pages call, driven through the headless app.
 #include "app/app.h"
 
+#include "analysis/cancelled_texts.h"
+#include "session/video_files.h"
 #include "settings/config.h"
 #include "support/app_driver.h"
+#include "support/fake_tools.h"
+#include "support/named_pipe.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -383,6 +387,41 @@ TEST(AppJobActions, ANewJobReplacesAndStopsTheRunningOne)
     EXPECT_FALSE(app.analysis_job.target);
     EXPECT_FALSE(app.summary_job.running());
     EXPECT_TRUE(app.summary_job.error);
+}
+
+// A cancel raised while the slide images are taken: the transcript files are
+// written by then, so the guide is written too, with the images made so far,
+// and the transcription still ends cancelled.
+TEST(AppJobActions, ACancelDuringTheCapturesStillWritesTheGuide)
+{
+    AppDriver d;
+    StandInTranscriptionTools tools(*d.data_folder);
+    tools.ffmpeg.set_mode("hang-slides"); // two images made, then FFmpeg hangs
+    const fs::path ready = tools.ffmpeg.path().string() + ".ready";
+    ASSERT_TRUE(make_named_pipe(ready));
+    const fs::path video = d.temp.path() / "cours.mkv";
+    write_file_text(video, "vidéo");
+    const VideoFiles files = video_files(video);
+
+    App& app = d.start();
+    app.start_transcription(video);
+    ASSERT_TRUE(call_beside_pipe(ready, [&] { return read_file_text(ready); }, 30s))
+        << "FFmpeg never reached the captures";
+    EXPECT_TRUE(fs::exists(files.transcript_txt));
+    app.cancel_transcription();
+    for (int frames = 0; app.analysis_job.running() && frames < 100; ++frames) {
+        d.wait_for_repaint(300ms);
+        d.frame();
+    }
+
+    ASSERT_FALSE(app.analysis_job.running());
+    EXPECT_EQ(app.analysis_job.error, TRANSCRIPTION_CANCELLED_TEXT);
+    EXPECT_FALSE(app.analysis_job.result);
+    const std::string guide = read_file_text(files.guide);
+    EXPECT_NE(guide.find("- Captures de diapositives : 1\n"), std::string::npos) << guide;
+    EXPECT_NE(guide.find("![](cours.captures/0001_00h00m00s.png)"), std::string::npos) << guide;
+    // The second image was logged last, perhaps half written: it goes.
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.captures), fs::directory_iterator()), 1);
 }
 
 TEST(AppObsInstall, WithoutADataFolderOnlyTheErrorIsSet)

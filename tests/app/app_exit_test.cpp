@@ -6,7 +6,6 @@
 #include "support/fake_tools.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
-#include "tools/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -117,17 +116,9 @@ TEST(AppExit, NoChildProgramOfATranscriptionOutlivesIt)
     for (const std::string mode : {"hang", "hang-loudness"}) {
         SCOPED_TRACE(mode);
         AppDriver d;
-        const fs::path tools = *d.data_folder / TOOLS_FOLDER;
-        const fs::path models = *d.data_folder / MODELS_FOLDER;
-        fs::create_directories(ffmpeg_path(tools).parent_path());
-        fs::create_directories(whisper_cli_path(tools).parent_path());
-        fs::create_directories(models);
-        FakeTool ffmpeg(ffmpeg_path(tools).parent_path(), "ffmpeg");
-        FakeTool whisper(whisper_cli_path(tools).parent_path(), "whisper-cli");
-        for (std::string_view model : {SPEECH_MODEL_SMALL_FILE, SPEECH_MODEL_LARGE_FILE, VOICE_DETECTOR_FILE})
-            write_file_text(models / model, "modèle");
-        ffmpeg.set_mode(mode);
-        const fs::path ready = ffmpeg.path().string() + ".ready";
+        StandInTranscriptionTools tools(*d.data_folder);
+        tools.ffmpeg.set_mode(mode);
+        const fs::path ready = tools.ffmpeg.path().string() + ".ready";
         ASSERT_TRUE(make_named_pipe(ready));
         const fs::path video = d.temp.path() / "cours.mkv";
         write_file_text(video, "vidéo");

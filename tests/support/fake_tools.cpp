@@ -1,6 +1,7 @@
 #include "support/fake_tools.h"
 
 #include "support/temp_folder.h"
+#include "tools/catalogue.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -64,6 +65,25 @@ ProcessId FakeTool::pid() const
 std::string FakeTool::prompt() const
 {
     return read_file_text(path_.string() + ".prompt");
+}
+
+namespace {
+
+fs::path made(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+StandInTranscriptionTools::StandInTranscriptionTools(const fs::path& data_folder)
+    : ffmpeg(made(ffmpeg_path(data_folder / TOOLS_FOLDER).parent_path()), "ffmpeg"),
+      whisper(made(whisper_cli_path(data_folder / TOOLS_FOLDER).parent_path()), "whisper-cli")
+{
+    const fs::path models = made(data_folder / MODELS_FOLDER);
+    for (std::string_view model : {SPEECH_MODEL_SMALL_FILE, SPEECH_MODEL_LARGE_FILE, VOICE_DETECTOR_FILE})
+        write_file_text(models / model, "modèle");
 }
 
 namespace {

@@ -34,6 +34,18 @@ private:
     std::filesystem::path path_;
 };
 
+// A data folder's transcription tools as stand-ins: FFmpeg and whisper-cli
+// where the catalogue looks for them, and the three model files, so that a
+// transcription finds everything installed and downloads nothing. Their
+// modes choose how the run goes (the "transcribe" or "hang-slides" FFmpeg
+// for a whole run).
+struct StandInTranscriptionTools {
+    explicit StandInTranscriptionTools(const std::filesystem::path& data_folder);
+
+    FakeTool ffmpeg;
+    FakeTool whisper;
+};
+
 // The real programs and tiny models from build-peers.sh, in the folder named
 // by MORVELA_PEERS_DIR, else ~/.cache/morvela/peers.
 struct Peers {

@@ -27,9 +27,15 @@
 // hangs; hang-loudness: a probe describes two audio streams of 10 s and
 // ends, a volumedetect run hangs. A hanging run ignores SIGTERM, writes its
 // pid into <link>.ready when that is a named pipe (the test's signal that it
-// hangs), then waits until killed.
+// hangs), then waits until killed. Modes for a whole transcription:
+// transcribe: a probe describes a video stream and two audio streams of
+// 10 s, a volumedetect run fails, an extraction writes one second of
+// silence as its WAV, a slide run writes two images, logs their frames and
+// ends; hang-slides: the same, but the slide run hangs once its two images
+// are written and logged.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,19 +236,68 @@ int fake_llama(const std::string& self, const std::string& mode, int argc, char*
     return 0;
 }
 
+[[noreturn]] void hang_until_killed(const std::string& self)
+{
+    std::signal(SIGTERM, SIG_IGN);
+    if (fs::is_fifo(self + ".ready"))
+        std::ofstream(self + ".ready") << ::getpid();
+    wait_until_killed();
+}
+
+// One second of silence, 16 kHz mono 16-bit, as an extraction writes it.
+void write_silent_wav(const std::string& path)
+{
+    const uint32_t data_bytes = 32000;
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::ofstream wav(path, std::ios::binary);
+    wav << "RIFF" << le(36 + data_bytes, 4) << "WAVEfmt " << le(16, 4) << le(1, 2) << le(1, 2) << le(16000, 4)
+        << le(32000, 4) << le(2, 2) << le(16, 2) << "data" << le(data_bytes, 4) << std::string(data_bytes, '\0');
+}
+
+// The slide run: two images in the pattern's folder and their frames on the
+// error output, as FFmpeg's showinfo logs them.
+void write_two_slides(const std::string& pattern)
+{
+    const fs::path folder = fs::path(pattern).parent_path();
+    for (const char* name : {"brut_0001.png", "brut_0002.png"})
+        std::ofstream(folder / name, std::ios::binary) << "image";
+    err("[Parsed_showinfo_1 @ 0x1] n:   0 pts:      0 pts_time:0       duration:1 checksum:00000000");
+    err("[Parsed_showinfo_1 @ 0x1] n:   1 pts:  45000 pts_time:4.5     duration:1 checksum:00000000");
+}
+
 int fake_ffmpeg(const std::string& self, const std::string& mode, int argc, char** argv)
 {
     bool loudness = false;
-    for (int i = 1; i < argc; ++i)
-        loudness = loudness || std::string(argv[i]) == "volumedetect";
-    if (mode == "hang" || (mode == "hang-loudness" && loudness)) {
-        std::signal(SIGTERM, SIG_IGN);
-        if (fs::is_fifo(self + ".ready"))
-            std::ofstream(self + ".ready") << ::getpid();
-        wait_until_killed();
+    bool extraction = false;
+    bool slides = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        loudness = loudness || arg == "volumedetect";
+        extraction = extraction || arg == "pcm_s16le";
+        slides = slides || arg.find("showinfo") != std::string::npos;
+    }
+    if (mode == "hang" || (mode == "hang-loudness" && loudness))
+        hang_until_killed(self);
+    const bool transcribes = mode == "transcribe" || mode == "hang-slides";
+    if (transcribes && extraction) {
+        write_silent_wav(argv[argc - 1]);
+        return 0;
+    }
+    if (transcribes && slides) {
+        write_two_slides(argv[argc - 1]);
+        if (mode == "hang-slides")
+            hang_until_killed(self);
+        return 0;
     }
     err("Input #0, matroska,webm, from 'cours.mkv':");
     err("  Duration: 00:00:10.00, start: 0.000000, bitrate: 256 kb/s");
+    if (transcribes)
+        err("  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 10 fps");
     err("  Stream #0:0: Audio: pcm_s16le, 16000 Hz, mono, s16, 256 kb/s");
     err("  Stream #0:1: Audio: pcm_s16le, 16000 Hz, mono, s16, 256 kb/s");
     err("At least one output file must be specified");

@@ -1,16 +1,15 @@
 #include "analysis/slides/slides_run.h"
 
-#include "analysis/cancelled_texts.h"
 #include "analysis/child_run.h"
+#include "files/file_presence.h"
 #include "shell/pipe_readers.h"
 #include "text/unicode_text.h"
 #include "tools/error_texts.h"
 
 #include <utility>
 
-std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::path& ffmpeg,
-                                                          const std::vector<std::string>& args,
-                                                          const CancelFlag& cancel)
+std::expected<SlideLog, std::string> run_slide_ffmpeg(const std::filesystem::path& ffmpeg,
+                                                       const std::vector<std::string>& args, const CancelFlag& cancel)
 {
     // FFmpeg's log repeats the file names, whose bytes need not be UTF-8: the
     // frame lines are read whatever the rest holds.
@@ -19,11 +18,9 @@ std::expected<std::string, std::string> run_slide_ffmpeg(const std::filesystem::
         [](PipeReader pipe) { return valid_utf8_lossy(drain_pipe(std::move(pipe))); }, &cancel);
     if (!run)
         return std::unexpected("FFmpeg ne démarre pas : " + run.error());
-    if (run->cancelled)
-        return std::unexpected(TRANSCRIPTION_CANCELLED_TEXT);
-    if (run->exit_code != 0)
+    if (!run->cancelled && run->exit_code != 0)
         return std::unexpected("Extraction des captures d'écran impossible.");
-    return std::move(run->output);
+    return SlideLog{std::move(run->output), run->cancelled};
 }
 
 std::expected<std::vector<SlideCapture>, std::string> extract_slides(const std::filesystem::path& ffmpeg,
@@ -41,13 +38,16 @@ std::expected<std::vector<SlideCapture>, std::string> extract_slides(const std::
     if (!log)
         return std::unexpected(log.error());
 
-    std::vector<uint64_t> times = parse_showinfo_times(*log);
+    std::vector<uint64_t> times = parse_showinfo_times(log->text);
+    // A frame is logged before its image is written.
+    if (log->cancelled && !times.empty())
+        times.pop_back();
     std::vector<SlideCapture> captures;
     size_t number = 0;
     for (size_t pick : sample_evenly(times.size(), max_slide_captures)) {
         ++number; // skipped images keep their number, so the names show the gap
         const fs::path raw = captures_folder / raw_capture_name(pick);
-        if (!fs::is_regular_file(raw, error))
+        if (!is_existing_regular_file(raw))
             continue;
         const fs::path final_path = captures_folder / final_capture_name(number, times[pick]);
         fs::rename(raw, final_path, error);
