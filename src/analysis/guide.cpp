@@ -80,7 +80,7 @@ size_t utf8_sequence_at(std::string_view bytes, size_t at)
 
 std::string link_to(const std::string& name)
 {
-    return "[" + valid_utf8_lossy(name) + "](" + link_target(name) + ")";
+    return "[" + link_text(valid_utf8_lossy(name)) + "](" + link_target(name) + ")";
 }
 
 void append_marker_section(std::string& out, std::string_view heading, std::string_view intro,
@@ -123,6 +123,18 @@ std::string link_target(std::string_view bytes)
             out += hex[c & 0x0F];
             ++i;
         }
+    }
+    return out;
+}
+
+std::string link_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '[' || c == ']' || c == '\\')
+            out += '\\';
+        out += c;
     }
     return out;
 }

@@ -49,6 +49,11 @@ std::string render_folder_guide(const GuideInput& input);
 // well-formed UTF-8 letters stay as they are.
 std::string link_target(std::string_view bytes);
 
+// A link's visible text as a Markdown viewer shows it whole: "[", "]" and
+// "\" escaped with a backslash, so that an unmatched bracket in a file name
+// does not end the link early ("a]b.mkv" gives "a\]b.mkv").
+std::string link_text(std::string_view text);
+
 // The phrase started last at or before `time_ms` (the last of equal starts),
 // as "Label : text" with the text trimmed and cut to 140 characters
 // followed by "…"; nothing when no phrase has started by then.

@@ -37,6 +37,11 @@ HashingWriter::~HashingWriter()
 
 std::expected<void, std::error_code> HashingWriter::append(std::string_view bytes)
 {
+    // No block in hand: a failed append gave it away, or the writer is spent.
+    if (current_ == nullptr) {
+        std::lock_guard lock(mutex_);
+        return std::unexpected(error_.value_or(std::make_error_code(std::errc::bad_file_descriptor)));
+    }
     while (!bytes.empty()) {
         const size_t taken = std::min(block_bytes_ - current_->size(), bytes.size());
         current_->append(bytes.substr(0, taken));
@@ -69,6 +74,7 @@ std::expected<WrittenFile, std::error_code> HashingWriter::finish()
 {
     if (current_ != nullptr && !current_->empty())
         hand_over_current();
+    current_ = nullptr;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;

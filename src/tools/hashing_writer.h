@@ -44,7 +44,8 @@ public:
     ~HashingWriter();
 
     // Takes a copy of the bytes; every full block goes to the writing
-    // thread. Fails with the first write error seen so far.
+    // thread. Fails with the first write error seen so far, and from then
+    // on refuses every call with it (a spent writer with EBADF).
     [[nodiscard]] std::expected<void, std::error_code> append(std::string_view bytes);
 
     // Bytes handed to the writing thread so far, in whole blocks.

@@ -151,6 +151,32 @@ TEST(LinkTarget, EncodesWhatAViewerWouldReadOtherwise)
         EXPECT_EQ(link_target(c.name), c.target) << c.name;
 }
 
+// Brackets and backslashes in a name would cut the link's text short or
+// vanish in a Markdown viewer: they are escaped, and the link still leads to
+// the name's bytes.
+TEST(LinkText, EscapesWhatWouldEndTheLinkTextEarly)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"cours.mkv", "cours.mkv"},
+        {"a]b.mkv", "a\\]b.mkv"},
+        {"[brouillon.mkv", "\\[brouillon.mkv"},
+        {"[x] (1).mkv", "\\[x\\] (1).mkv"},
+        {"a\\b.mkv", "a\\\\b.mkv"},
+        {"\\]", "\\\\\\]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link_text(c.name), c.text) << c.name;
+
+    GuideInput input = plain_input();
+    input.video_name = "réunion]v2.mkv";
+    const std::string guide = render_folder_guide(input);
+    EXPECT_NE(guide.find("- Vidéo : [réunion\\]v2.mkv](réunion%5Dv2.mkv)\n"), std::string::npos) << guide;
+}
+
 // Names are given with their bytes as on disk: the guide shows them as UTF-8
 // text and links to the bytes, so the guide is UTF-8 and every link leads to
 // its file.

@@ -60,8 +60,12 @@ TEST(FileLock, ExcludesEveryOtherTakerUntilReleasedAndLeavesNoFile)
         waiter_may_go.get_future().wait();
     });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!someone_waits_on(path) && std::chrono::steady_clock::now() < limit)
+    bool saw_waiter = false;
+    while (!(saw_waiter = someone_waits_on(path)) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Released only once the waiter is blocked on the old file, so that it
+    // must notice the file's removal and take the lock again on a new one.
+    EXPECT_TRUE(saw_waiter) << "the waiter never showed in /proc/locks";
     held.release();
     EXPECT_FALSE(held.is_held());
     waiter_holds.get_future().wait();

@@ -43,6 +43,12 @@ TEST(HashingWriter, AWriteErrorOnItsThreadStopsTheReceivingSide)
         taken = writer.append(block);
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error(), std::errc::no_space_on_device);
+    // A caller that goes on is refused with the same error, however little it adds.
+    for (std::string_view more : {std::string_view("x"), std::string_view(block)}) {
+        auto again = writer.append(more);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error(), std::errc::no_space_on_device);
+    }
     EXPECT_FALSE(writer.finish());
 
     // An unfinished writer stops its thread when dropped.
