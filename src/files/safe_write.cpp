@@ -1,6 +1,7 @@
 #include "files/safe_write.h"
 
 #include "platform/file_io.h"
+#include "platform/os_error.h"
 
 #include <chrono>
 #include <thread>
@@ -9,6 +10,12 @@ namespace fs = std::filesystem;
 
 static constexpr int RENAME_RETRIES = 10;
 static constexpr std::chrono::milliseconds RENAME_RETRY_WAIT{200};
+
+std::string write_error_text(const fs::path& target, const std::error_code& error)
+{
+    const std::u8string path = target.u8string();
+    return "Écriture de " + std::string(path.begin(), path.end()) + " : " + os_error_text(error);
+}
 
 std::expected<void, std::error_code> rename_with_retries(const fs::path& from, const fs::path& to)
 {

@@ -10,14 +10,15 @@
 // locked. One writer per target at a time: two concurrent writes of the same
 // target would share the temporary file.
 //
-// Errors are the system's own, unchanged; callers make the sentence, e.g.
-// "Écriture de " + path + ": " + os_error_text(error).
+// Errors are the system's own, unchanged; callers make the sentence with
+// write_error_text.
 #pragma once
 
 #include "platform/file_io.h"
 
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -27,6 +28,10 @@
 [[nodiscard]] std::expected<void, std::error_code> write_file_safely(const std::filesystem::path& target,
                                                                      std::string_view bytes,
                                                                      FileAccess access = FileAccess::Default);
+
+// The sentence of a failed write: "Écriture de <path> : <system error>", the
+// path as UTF-8 text.
+std::string write_error_text(const std::filesystem::path& target, const std::error_code& error);
 
 // The temporary file write_file_safely writes first: the target's name
 // followed by ".tmp", in the target's folder.

@@ -2,7 +2,6 @@
 
 #include "files/read_file.h"
 #include "files/safe_write.h"
-#include "platform/os_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,17 +11,6 @@ using nlohmann::json;
 
 namespace {
 
-
-std::string path_text(const fs::path& path)
-{
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string write_error_text(const fs::path& target, const std::error_code& error)
-{
-    return "Écriture de " + path_text(target) + ": " + os_error_text(error);
-}
 
 // For the files that hold the WebSocket password: nobody but the owner may
 // read them, not even the temporary file on its way.

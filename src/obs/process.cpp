@@ -1,5 +1,6 @@
 #include "obs/process.h"
 
+#include "files/file_presence.h"
 #include "obs/copy_layout.h"
 #include "obs/obs_settings.h"
 #include "platform/obs_process.h"
@@ -26,12 +27,6 @@ std::string path_text(const fs::path& path)
 std::string sentinel_error(const std::error_code& error)
 {
     return "Marqueurs d'arrêt d'OBS non supprimés : " + os_error_text(error);
-}
-
-bool names_regular_file(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error); // links followed
 }
 
 // The system's reason from a spawn error ("Impossible de lancer <program> : <reason>").
@@ -120,7 +115,7 @@ std::expected<fs::path, std::string> portable_obs_root(const fs::path& obs_exe)
     auto root = obs_root_of_exe(obs_exe);
     if (!root)
         return std::unexpected("Dossier d'OBS inattendu.");
-    if (!names_regular_file(portable_mode_path(*root)))
+    if (!is_existing_regular_file(portable_mode_path(*root)))
         return std::unexpected(
             "Cette copie d'OBS n'est pas en mode portable : ses réglages iraient dans le profil de l'utilisatrice.");
     return *root;
@@ -129,7 +124,7 @@ std::expected<fs::path, std::string> portable_obs_root(const fs::path& obs_exe)
 std::expected<ProcessId, std::string> launch_obs(const fs::path& obs_exe, std::string_view profile,
                                                  std::string_view collection)
 {
-    if (!obs_exe.is_absolute() || !names_regular_file(obs_exe))
+    if (!obs_exe.is_absolute() || !is_existing_regular_file(obs_exe))
         return std::unexpected("OBS introuvable : " + path_text(obs_exe));
     auto root = portable_obs_root(obs_exe);
     if (!root)

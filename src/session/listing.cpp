@@ -1,6 +1,7 @@
 #include "session/listing.h"
 
 #include "session/rfc3339.h"
+#include "session/video_files.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,8 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view session_suffix = ".session.json";
 
 enum class Keep { All, Recording };
 
@@ -32,7 +31,7 @@ std::vector<ListedSession> walk_sessions(const fs::path& recordings_dir, Keep ke
         fs::directory_iterator files(days->path(), day_error);
         for (; !day_error && files != fs::directory_iterator(); files.increment(day_error)) {
             const fs::path& file = files->path();
-            if (!file.filename().string().ends_with(session_suffix))
+            if (!file.filename().string().ends_with(SESSION_FILE_ENDING))
                 continue;
             std::optional<SessionRecord> record =
                 keep == Keep::Recording ? read_recording_session_file(file) : read_session_file(file);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -152,11 +153,8 @@ bool path_exists(const fs::path& path)
 
 bool is_name_taken(const fs::path& folder, const std::string& name)
 {
-    static constexpr std::array<const char*, 3> extensions = {".mp4", ".mkv", ".session.json"};
-    for (const char* extension : extensions)
-        if (path_exists(folder / (name + extension)))
-            return true;
-    return false;
+    const VideoFiles files = video_files_of_stem(folder, name);
+    return path_exists(files.session) || std::ranges::any_of(recorded_videos(files), path_exists);
 }
 
 // The UTF-8 length of one code point.
@@ -205,9 +203,10 @@ std::size_t bytes_added_to_session_names()
     const LocalTime widest{.year = 9999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 59};
     std::size_t longest = 0;
     for (const std::string& name : {numbered_name(stem, session_name_max_tries), dated_name(stem, widest)}) {
-        const fs::path video = name + ".mkv";
-        const VideoFiles named = video_files(video);
-        const fs::path files[] = {video, named.markers_csv, named.session, safe_write_temporary_path(named.session)};
+        const VideoFiles named = video_files_of_stem(fs::path(), name);
+        const std::array<fs::path, 2> videos = recorded_videos(named);
+        std::vector<fs::path> files(videos.begin(), videos.end());
+        files.insert(files.end(), {named.markers_csv, named.session, safe_write_temporary_path(named.session)});
         for (const fs::path& file : files)
             longest = std::max(longest, file.filename().native().size());
     }

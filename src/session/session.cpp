@@ -3,7 +3,6 @@
 #include "files/read_file.h"
 #include "files/safe_write.h"
 #include "platform/file_io.h"
-#include "platform/os_error.h"
 #include "records/json_reader.h"
 #include "session/video_files.h"
 #include "text/utf8.h"
@@ -75,11 +74,6 @@ const JsonRecordType<SessionRecord> session_type{
         json_field<&SessionRecord::warnings>("warnings", json_text_list, Presence::Required),
         json_field<&SessionRecord::markers>("markers", marker_list_type, Presence::Defaulted),
     }};
-
-std::string write_error_text(const fs::path& file, const std::error_code& error)
-{
-    return "Écriture de " + file.string() + ": " + os_error_text(error);
-}
 
 std::optional<SessionRecord> session_of_bytes(std::string_view bytes)
 {

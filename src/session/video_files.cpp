@@ -4,7 +4,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path with_ending(const fs::path& folder, const fs::path& stem, const char* ending)
+fs::path with_ending(const fs::path& folder, const fs::path& stem, std::string_view ending)
 {
     fs::path name = stem;
     name += ending;
@@ -14,9 +14,10 @@ fs::path with_ending(const fs::path& folder, const fs::path& stem, const char* e
 VideoFiles files_of(fs::path video, const fs::path& folder, fs::path stem)
 {
     VideoFiles files;
-    files.session = with_ending(folder, stem, ".session.json");
+    files.session = with_ending(folder, stem, SESSION_FILE_ENDING);
     files.markers_csv = with_ending(folder, stem, ".reperes.csv");
     files.transcript_json = with_ending(folder, stem, ".json");
+    files.other_transcript_json = with_ending(folder, stem, ".transcription.json");
     files.subtitles_srt = with_ending(folder, stem, ".srt");
     files.subtitles_vtt = with_ending(folder, stem, ".vtt");
     files.transcript_txt = with_ending(folder, stem, ".txt");
@@ -41,4 +42,10 @@ VideoFiles video_files(const fs::path& video)
 VideoFiles video_files_of_stem(const fs::path& folder, const std::string& stem)
 {
     return files_of(fs::path(), folder, fs::path(stem));
+}
+
+std::array<fs::path, 2> recorded_videos(const VideoFiles& files)
+{
+    const fs::path folder = files.session.parent_path();
+    return {with_ending(folder, files.stem, ".mkv"), with_ending(folder, files.stem, ".mp4")};
 }

@@ -3,7 +3,6 @@
 #include "files/read_file.h"
 #include "files/safe_write.h"
 #include "records/nearest_float.h"
-#include "platform/os_error.h"
 
 #include <array>
 #include <bitset>
@@ -366,6 +365,6 @@ std::expected<void, std::string> save_config(const Config& config, const fs::pat
 
     fs::path file = data_dir / "config.json";
     if (auto written = write_file_safely(file, *bytes); !written)
-        return std::unexpected("Écriture de " + file.string() + ": " + os_error_text(written.error()));
+        return std::unexpected(write_error_text(file, written.error()));
     return {};
 }

@@ -1,5 +1,6 @@
 #include "shell/openers.h"
 
+#include "files/file_presence.h"
 #include "platform/open.h"
 
 #include <algorithm>
@@ -9,9 +10,7 @@ namespace fs = std::filesystem;
 
 void reveal_in_explorer(const fs::path& path)
 {
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (!error && fs::is_regular_file(status))
+    if (is_existing_regular_file(path))
         show_file_in_folder(path);
     else
         open_folder_window(path);

@@ -13,6 +13,7 @@ TEST(VideoFiles, NamesEveryFileFromTheVideosStem)
         .session = "/d/cours/lundi 1.2.session.json",
         .markers_csv = "/d/cours/lundi 1.2.reperes.csv",
         .transcript_json = "/d/cours/lundi 1.2.json",
+        .other_transcript_json = "/d/cours/lundi 1.2.transcription.json",
         .subtitles_srt = "/d/cours/lundi 1.2.srt",
         .subtitles_vtt = "/d/cours/lundi 1.2.vtt",
         .transcript_txt = "/d/cours/lundi 1.2.txt",
@@ -26,6 +27,8 @@ TEST(VideoFiles, NamesEveryFileFromTheVideosStem)
     VideoFiles of_stem = video_files_of_stem("/d/cours", "lundi 1.2");
     of_stem.video = files.video;
     EXPECT_EQ(of_stem, files);
+    EXPECT_EQ(recorded_videos(of_stem),
+              (std::array<fs::path, 2>{"/d/cours/lundi 1.2.mkv", "/d/cours/lundi 1.2.mp4"}));
 }
 
 TEST(VideoFiles, KeepsOddNamesAsTheyAre)

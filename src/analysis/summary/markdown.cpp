@@ -1,6 +1,7 @@
 #include "analysis/summary/markdown.h"
 
 #include "analysis/summary/list_items.h"
+#include "files/file_presence.h"
 #include "text/unicode_text.h"
 #include "text/utf8.h"
 
@@ -163,8 +164,7 @@ std::string update_index_summary(std::string_view guide, const AiAnswer& answer,
 std::optional<std::string> read_first_line(const std::filesystem::path& file)
 {
     // A named pipe or a device in the file's place would block the read.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    if (!is_existing_regular_file(file))
         return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -1,5 +1,6 @@
 #include "analysis/transcript/transcript.h"
 
+#include "files/file_presence.h"
 #include "session/video_files.h"
 #include "text/unicode_text.h"
 
@@ -53,12 +54,6 @@ void append_cue(std::string& out, const TranscriptSegment& segment, char separat
     out += " : ";
     out += trim_white_space(segment.text);
     out += "\n\n";
-}
-
-bool is_regular_file_quietly(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
 }
 
 } // namespace
@@ -216,11 +211,7 @@ std::string render_transcript_txt(const Transcript& transcript)
 bool has_transcript(const fs::path& video)
 {
     const VideoFiles files = video_files(video);
-    if (is_regular_file_quietly(files.transcript_json))
+    if (is_existing_regular_file(files.transcript_json))
         return true;
-    if (files.stem.empty())
-        return false;
-    fs::path other_name = files.stem;
-    other_name += ".transcription.json";
-    return is_regular_file_quietly(fs::path(files.transcript_json).replace_filename(other_name));
+    return !files.stem.empty() && is_existing_regular_file(files.other_transcript_json);
 }
