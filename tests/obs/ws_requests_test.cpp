@@ -15,17 +15,6 @@ namespace {
 
 const std::string password = "motdepasse0123456789ABCD";
 
-ObsLimits fast_limits()
-{
-    ObsLimits limits;
-    limits.read_until = 2s;
-    limits.answer = 1s;
-    limits.retry = 1s;
-    limits.retry_pause = 50ms;
-    limits.receive_identified = 50ms;
-    return limits;
-}
-
 ObsClient connect_to(const ScriptedObsServer& server)
 {
     auto client = obs_ws_connect(server.port(), password, obs_ws_event_mask, fast_limits());

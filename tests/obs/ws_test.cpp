@@ -15,20 +15,6 @@ namespace {
 
 const std::string password = "AbCdEfGhIjKlMnOpQrStUv12";
 
-ObsLimits fast_limits()
-{
-    ObsLimits limits;
-    limits.connect = 2s;
-    limits.send = 2s;
-    limits.receive = 2s;
-    limits.receive_identified = 50ms;
-    limits.read_until = 400ms;
-    limits.answer = 300ms;
-    limits.retry = 600ms;
-    limits.retry_pause = 50ms;
-    return limits;
-}
-
 ObsClient connect_to(const ScriptedObsServer& server, const ObsLimits& limits = fast_limits())
 {
     auto client = obs_ws_connect(server.port(), password, obs_ws_event_mask, limits);

@@ -33,31 +33,6 @@ const std::string preparing = "Progress Préparation des réglages…";
 const std::string checking = "Progress Vérification de la carte graphique…";
 const std::string launching = "Progress Lancement d'OBS…";
 
-RecorderOptions fast_options(uint16_t port)
-{
-    RecorderOptions options;
-    options.obs_port = port;
-    RecorderLimits& limits = options.limits;
-    limits.obs.connect = 1000ms;
-    limits.obs.send = 1000ms;
-    limits.obs.receive = 1000ms;
-    limits.obs.read_until = 2000ms;
-    limits.obs.answer = 700ms;
-    limits.obs.retry = 2000ms;
-    limits.obs.retry_pause = 50ms;
-    limits.connect_at_start = 5000ms;
-    limits.connect_at_resume = 1000ms;
-    limits.connect_retry_pause = 100ms;
-    limits.wait_started = 1000ms;
-    limits.wait_stopped = 2000ms;
-    limits.close_after_failed_start = 3000ms;
-    limits.close_after_recording = 3000ms;
-    limits.pump = 20ms;
-    limits.pump_error_pause = 20ms;
-    limits.status_tick = 100ms;
-    return options;
-}
-
 // A recording whose time goes `step_ms` further at every status request and
 // whose output never grows past `bytes`.
 std::vector<StatusAnswer> running_statuses(int count, int64_t step_ms, uint64_t bytes = 1000,

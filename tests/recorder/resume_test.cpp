@@ -23,24 +23,6 @@ namespace {
 
 const std::string resuming = "Progress Reprise de l'enregistrement en cours…";
 
-RecorderOptions fast_options(uint16_t port)
-{
-    RecorderOptions options;
-    options.obs_port = port;
-    options.limits.obs.connect = 1000ms;
-    options.limits.obs.send = 1000ms;
-    options.limits.obs.receive = 1000ms;
-    options.limits.obs.read_until = 2000ms;
-    options.limits.obs.answer = 700ms;
-    options.limits.connect_at_resume = 1000ms;
-    options.limits.connect_retry_pause = 100ms;
-    options.limits.wait_stopped = 2000ms;
-    options.limits.close_after_recording = 3000ms;
-    options.limits.pump = 20ms;
-    options.limits.status_tick = 100ms;
-    return options;
-}
-
 SessionRecord recording_session(const std::string& name, const std::string& started_at, const std::string& quality)
 {
     return SessionRecord{.name = name,

@@ -329,3 +329,18 @@ uint16_t free_local_port()
     tcp::acceptor acceptor(context, tcp::endpoint(net::ip::address_v4::loopback(), 0));
     return acceptor.local_endpoint().port();
 }
+
+ObsLimits fast_limits()
+{
+    using namespace std::chrono_literals;
+    ObsLimits limits;
+    limits.connect = 2s;
+    limits.send = 2s;
+    limits.receive = 2s;
+    limits.receive_identified = 50ms;
+    limits.read_until = 400ms;
+    limits.answer = 300ms;
+    limits.retry = 600ms;
+    limits.retry_pause = 50ms;
+    return limits;
+}

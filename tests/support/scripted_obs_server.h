@@ -16,6 +16,8 @@
 // (libsodium), independently of the client's.
 #pragma once
 
+#include "obs/ws.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -145,3 +147,7 @@ private:
 
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 uint16_t free_local_port();
+
+// Client limits short enough for tests against a local server: timeouts
+// and the retries of code 207 end in well under a second.
+ObsLimits fast_limits();

@@ -150,3 +150,29 @@ std::string volume_meters_text(const std::vector<std::pair<std::string, double>>
         inputs.push_back({{"inputName", name}, {"inputLevelsMul", {{peak / 2, peak, peak}, {peak / 2, peak, peak}}}});
     return obs_script::event_text("InputVolumeMeters", json{{"inputs", inputs}});
 }
+
+RecorderOptions fast_options(uint16_t port)
+{
+    using namespace std::chrono_literals;
+    RecorderOptions options;
+    options.obs_port = port;
+    RecorderLimits& limits = options.limits;
+    limits.obs.connect = 1000ms;
+    limits.obs.send = 1000ms;
+    limits.obs.receive = 1000ms;
+    limits.obs.read_until = 2000ms;
+    limits.obs.answer = 700ms;
+    limits.obs.retry = 2000ms;
+    limits.obs.retry_pause = 50ms;
+    limits.connect_at_start = 5000ms;
+    limits.connect_at_resume = 1000ms;
+    limits.connect_retry_pause = 100ms;
+    limits.wait_started = 1000ms;
+    limits.wait_stopped = 2000ms;
+    limits.close_after_failed_start = 3000ms;
+    limits.close_after_recording = 3000ms;
+    limits.pump = 20ms;
+    limits.pump_error_pause = 20ms;
+    limits.status_tick = 100ms;
+    return options;
+}

@@ -13,6 +13,7 @@
 // wrote into the copy's settings.
 #pragma once
 
+#include "recorder/recorder.h"
 #include "support/scripted_obs_server.h"
 
 #include <nlohmann/json.hpp>
@@ -78,3 +79,7 @@ std::filesystem::path fake_obs_root(const std::filesystem::path& obs_exe);
 
 // An InputVolumeMeters event with one stereo peak per named input.
 std::string volume_meters_text(const std::vector<std::pair<std::string, double>>& peaks);
+
+// The recording worker's options against the stand-in OBS on `port`, with
+// limits short enough for tests: every wait ends in a few seconds.
+RecorderOptions fast_options(uint16_t port);
