@@ -6,7 +6,6 @@
 
 #include "analysis/whisper/whisper_result.h"
 #include "support/fake_tools.h"
-#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "text/utf8.h"
 #include "tools/catalogue.h"
@@ -38,7 +37,6 @@ void make_media(const fs::path& output, bool with_video)
 
 struct AnalysisScene {
     Peers peers;
-    ScopedEnv env;
     TempFolder folder;
     fs::path data = folder.path() / "donnees";
     fs::path video;
@@ -47,7 +45,6 @@ struct AnalysisScene {
 
     AnalysisScene(Peers found, const std::string& video_name) : peers(std::move(found))
     {
-        prepare_peer_runs(env);
         video = folder.path() / video_name;
         work = folder.path() / (video.stem().string() + ".analyse");
         const fs::path tools = data / TOOLS_FOLDER;
@@ -121,12 +118,11 @@ std::string failure_of(const AnalysisEvent& event)
 
 } // namespace
 
-TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
+using AnalysisJob = PeerRuns;
+
+TEST_F(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    AnalysisScene scene(*peers, "bilan 100% cours.mkv"); // a "%" must not disturb the image pattern
+    AnalysisScene scene(peers, "bilan 100% cours.mkv"); // a "%" must not disturb the image pattern
     make_media(scene.video, true);
 
     std::vector<AnalysisEvent> events = scene.run();
@@ -171,12 +167,9 @@ TEST(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
     EXPECT_TRUE(scene.work_files().empty()) << scene.work_files().front();
 }
 
-TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
+TEST_F(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    AnalysisScene scene(*peers, "cours.mkv");
+    AnalysisScene scene(peers, "cours.mkv");
     make_media(scene.video, true);
     scene.run_until_moi_is_done();
     EXPECT_FALSE(fs::exists(scene.folder.path() / "cours.json"));
@@ -197,11 +190,8 @@ TEST(AnalysisJob, ACancelKeepsTheFinishedSourceForTheNextRun)
 // Results are taken up only by a run that would make the same ones: another
 // speech model, or another video of the same stem ("cours.mkv" and
 // "cours.avi" share "cours.analyse"), transcribes Moi again.
-TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
+TEST_F(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
     struct Case {
         const char* what;
         std::function<void(AnalysisScene&)> change;
@@ -215,7 +205,7 @@ TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
          }},
     };
     for (const Case& c : cases) {
-        AnalysisScene scene(*peers, "cours.mkv");
+        AnalysisScene scene(peers, "cours.mkv");
         make_media(scene.video, true);
         scene.run_until_moi_is_done();
         c.change(scene);
@@ -235,12 +225,9 @@ TEST(AnalysisJob, ResultsOfAnotherModelOrVideoAreNotReused)
 
 // A name that is not UTF-8 keeps its bytes in every file's name; the guide is
 // UTF-8 text, shows the name with U+FFFD and links to the real bytes.
-TEST(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
+TEST_F(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    AnalysisScene scene(*peers, "caf\xE9.mkv");
+    AnalysisScene scene(peers, "caf\xE9.mkv");
     make_media(scene.video, true);
 
     std::vector<AnalysisEvent> events = scene.run();
@@ -263,12 +250,9 @@ TEST(AnalysisJob, ANameThatIsNotUtf8KeepsItsBytes)
     EXPECT_NE(read_file_text(folder / "caf\xE9.json").find("\"name\": \"caf\uFFFD\""), std::string::npos);
 }
 
-TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptAndGuideAreWritten)
+TEST_F(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptAndGuideAreWritten)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    AnalysisScene scene(*peers, "cours.mkv");
+    AnalysisScene scene(peers, "cours.mkv");
     make_media(scene.video, true);
 
     std::vector<AnalysisEvent> events = scene.run([](const AnalysisEvent& event, const CancelFlag& cancel) {
@@ -282,12 +266,9 @@ TEST(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptAndGuideAr
     EXPECT_TRUE(fs::exists(scene.folder.path() / "cours.index.md"));
 }
 
-TEST(AnalysisJob, ASoundFileHasNoSlideStep)
+TEST_F(AnalysisJob, ASoundFileHasNoSlideStep)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    AnalysisScene scene(*peers, "appel.wav");
+    AnalysisScene scene(peers, "appel.wav");
     make_media(scene.video, false);
 
     std::vector<AnalysisEvent> events = scene.run();

@@ -121,3 +121,12 @@ void prepare_peer_runs(ScopedEnv& env)
 {
     env.set("OMP_WAIT_POLICY", "PASSIVE");
 }
+
+void PeerRuns::SetUp()
+{
+    std::optional<Peers> found = find_peers();
+    if (!found)
+        GTEST_SKIP() << peers_missing_text();
+    peers = std::move(*found);
+    prepare_peer_runs(env);
+}

@@ -5,6 +5,8 @@
 #include "platform/process.h"
 #include "support/scoped_env.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,3 +67,17 @@ std::string peers_missing_text();
 // Sets, for as long as `env` lives, what runs of the peers need: OpenMP's
 // busy waiting would make a loaded test machine crawl.
 void prepare_peer_runs(ScopedEnv& env);
+
+// The fixture of every test that runs the real whisper-cli or
+// llama-completion: skipped, saying why, when the peers are missing; else
+// `peers` is set and their runs are prepared for the test's length.
+//
+//     using RealWhisperRun = PeerRuns;
+//     TEST_F(RealWhisperRun, ...) { run_whisper(peers.whisper_cli, ...); }
+class PeerRuns : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    Peers peers;
+    ScopedEnv env;
+};

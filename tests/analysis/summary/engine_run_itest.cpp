@@ -3,7 +3,6 @@
 #include "analysis/summary/engine_run.h"
 
 #include "support/fake_tools.h"
-#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "text/utf8.h"
 
@@ -18,18 +17,15 @@ const std::string PROMPT = "<|im_start|>system\nTu es un assistant.<|im_end|>\n<
 
 } // namespace
 
-TEST(RealEngineRun, CompletesThePromptFileAndRemovesIt)
+using RealEngineRun = PeerRuns;
+
+TEST_F(RealEngineRun, CompletesThePromptFileAndRemovesIt)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    ScopedEnv env;
-    prepare_peer_runs(env);
     TempFolder folder;
     const fs::path work = folder.path() / "cours test.analyse";
     fs::create_directories(work);
     CancelFlag cancel;
-    auto answer = run_ai_engine(peers->llama_completion, peers->llama_model_eos, work, PROMPT, cancel);
+    auto answer = run_ai_engine(peers.llama_completion, peers.llama_model_eos, work, PROMPT, cancel);
     ASSERT_TRUE(answer) << answer.error();
     // The engine's logger can lose the end of its output, even all of it: only
     // the exit and the cleanup are certain.
@@ -39,7 +35,7 @@ TEST(RealEngineRun, CompletesThePromptFileAndRemovesIt)
 
     CancelFlag raised;
     raised.raise();
-    auto cancelled = run_ai_engine(peers->llama_completion, peers->llama_model_eos, work, PROMPT, raised);
+    auto cancelled = run_ai_engine(peers.llama_completion, peers.llama_model_eos, work, PROMPT, raised);
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error(), "Travail de l'IA annulé.");
     EXPECT_FALSE(fs::exists(work / "consigne-resume.txt"));

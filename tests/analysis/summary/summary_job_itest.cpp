@@ -4,7 +4,6 @@
 #include "analysis/summary/summary_job.h"
 
 #include "support/fake_tools.h"
-#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "tools/catalogue.h"
 
@@ -14,19 +13,16 @@ namespace fs = std::filesystem;
 
 using namespace std::chrono_literals;
 
-TEST(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
+using RealSummaryJob = PeerRuns;
+
+TEST_F(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    ScopedEnv env;
-    prepare_peer_runs(env);
     TempFolder folder;
     const fs::path data = folder.path() / "donnees";
     fs::create_directories(llama_completion_path(data / TOOLS_FOLDER).parent_path());
     fs::create_directories(data / MODELS_FOLDER);
-    fs::create_symlink(peers->llama_completion, llama_completion_path(data / TOOLS_FOLDER));
-    fs::create_symlink(peers->llama_model_eos, data / MODELS_FOLDER / LANGUAGE_MODEL_FILE);
+    fs::create_symlink(peers.llama_completion, llama_completion_path(data / TOOLS_FOLDER));
+    fs::create_symlink(peers.llama_model_eos, data / MODELS_FOLDER / LANGUAGE_MODEL_FILE);
     const fs::path video = folder.path() / "cours.mkv";
     const std::string transcript = "[00:00:05] Moi : Bonjour à tous, on commence le point sur le budget.\n"
                                    "[00:00:09] Participants : Merci, le budget du trimestre est validé.\n";

@@ -4,7 +4,6 @@
 #include "analysis/whisper/whisper_run.h"
 
 #include "support/fake_tools.h"
-#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +29,17 @@ std::vector<std::string> whisper_args(const Peers& peers, const fs::path& prefix
 
 } // namespace
 
-TEST(RealWhisperRun, GivesTheJsonAndProgressOfTheRealProgram)
+using RealWhisperRun = PeerRuns;
+
+TEST_F(RealWhisperRun, GivesTheJsonAndProgressOfTheRealProgram)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
-    ScopedEnv env;
-    prepare_peer_runs(env);
     TempFolder folder;
     const fs::path work = folder.path() / "cours test.analyse";
     fs::create_directories(work);
     const fs::path prefix = work / "moi.part0000";
     std::vector<std::uint8_t> percents;
     CancelFlag cancel;
-    auto json = run_whisper(peers->whisper_cli, whisper_args(*peers, prefix, peers->speech_wav),
+    auto json = run_whisper(peers.whisper_cli, whisper_args(peers, prefix, peers.speech_wav),
                             prefix.string() + ".json", cancel, read_progress,
                             [&](std::uint8_t percent) { percents.push_back(percent); });
     ASSERT_TRUE(json) << json.error();
@@ -53,18 +49,15 @@ TEST(RealWhisperRun, GivesTheJsonAndProgressOfTheRealProgram)
     EXPECT_EQ(percents.back(), 100);
 }
 
-TEST(RealWhisperRun, AnExitWithoutResultIsAFailure)
+TEST_F(RealWhisperRun, AnExitWithoutResultIsAFailure)
 {
-    auto peers = find_peers();
-    if (!peers)
-        GTEST_SKIP() << peers_missing_text();
     TempFolder folder;
     const fs::path prefix = folder.path() / "moi.part0000";
     CancelFlag cancel;
     // Audio that is not a WAV: whisper-cli says so and exits 0 without writing its JSON.
     const fs::path wav = folder.path() / "moi.part.wav";
     write_file_text(wav, "RIFF0000WAVEpas du son");
-    auto json = run_whisper(peers->whisper_cli, whisper_args(*peers, prefix, wav), prefix.string() + ".json", cancel,
+    auto json = run_whisper(peers.whisper_cli, whisper_args(peers, prefix, wav), prefix.string() + ".json", cancel,
                             read_progress, [](std::uint8_t) {});
     ASSERT_FALSE(json);
     EXPECT_EQ(json.error().rfind(prefix.string() + ".json : ", 0), 0u) << json.error();
