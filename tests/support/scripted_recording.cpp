@@ -157,13 +157,12 @@ RecorderOptions fast_options(uint16_t port)
     RecorderOptions options;
     options.obs_port = port;
     RecorderLimits& limits = options.limits;
-    limits.obs.connect = 1000ms;
-    limits.obs.send = 1000ms;
-    limits.obs.receive = 1000ms;
+    // The worker's waits are longer than a lone client's: OBS's stand-in
+    // answers beside a running recording.
+    limits.obs = fast_limits();
     limits.obs.read_until = 2000ms;
     limits.obs.answer = 700ms;
     limits.obs.retry = 2000ms;
-    limits.obs.retry_pause = 50ms;
     limits.connect_at_start = 5000ms;
     limits.connect_at_resume = 1000ms;
     limits.connect_retry_pause = 100ms;
