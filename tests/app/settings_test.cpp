@@ -24,6 +24,7 @@ struct SettingsPage {
     AppDriver d;
     // The page in a window of its own, as the central panel gives it one.
     std::function<void()> draw = [this] {
+        read_page_facts_now(*d.app);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
