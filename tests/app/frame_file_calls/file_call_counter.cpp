@@ -73,33 +73,22 @@ COUNTED_FUNCTION(void*, opendir, (const char* path), (path))
 COUNTED_FUNCTION(long, readlink, (const char* path, char* buffer, unsigned long size), (path, buffer, size))
 COUNTED_FUNCTION(char*, realpath, (const char* path, char* resolved), (path, resolved))
 
-// open and openat take a third argument only with some flags; it is passed
-// on whatever it holds, and ignored by the C library without them.
-#define COUNTED_OPEN(name)                                                                                      \
-    extern "C" int name(const char* path, int flags, ...);                                                      \
-    extern "C" int name(const char* path, int flags, ...)                                                       \
+// open and openat take a mode after the flags only with some flags; it is
+// passed on whatever it holds, and ignored by the C library without them.
+#define COUNTED_OPEN(name, parameters, arguments)                                                               \
+    extern "C" int name parameters;                                                                             \
+    extern "C" int name parameters                                                                              \
     {                                                                                                           \
         note_call();                                                                                            \
         va_list rest;                                                                                           \
         va_start(rest, flags);                                                                                  \
         const unsigned mode = va_arg(rest, unsigned);                                                           \
         va_end(rest);                                                                                           \
-        static const auto next = next_function<int (*)(const char*, int, ...)>(#name);                         \
-        return next(path, flags, mode);                                                                         \
+        static const auto next = next_function<int(*) parameters>(#name);                                      \
+        return next arguments;                                                                                  \
     }
-#define COUNTED_OPENAT(name)                                                                                    \
-    extern "C" int name(int folder, const char* path, int flags, ...);                                          \
-    extern "C" int name(int folder, const char* path, int flags, ...)                                           \
-    {                                                                                                           \
-        note_call();                                                                                            \
-        va_list rest;                                                                                           \
-        va_start(rest, flags);                                                                                  \
-        const unsigned mode = va_arg(rest, unsigned);                                                           \
-        va_end(rest);                                                                                           \
-        static const auto next = next_function<int (*)(int, const char*, int, ...)>(#name);                    \
-        return next(folder, path, flags, mode);                                                                 \
-    }
-COUNTED_OPEN(open)
-COUNTED_OPEN(open64)
-COUNTED_OPENAT(openat)
-COUNTED_OPENAT(openat64)
+
+COUNTED_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+COUNTED_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+COUNTED_OPEN(openat, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
+COUNTED_OPEN(openat64, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
