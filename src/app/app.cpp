@@ -69,6 +69,8 @@ App::App(const CreationContext& context, AppServices given) : services(std::move
     if (auto folder = effective_recordings_dir(config.recordings_dir))
         pages.settings.recordings_dir_text = folder->string();
     recover_left_recording(*this);
+    // The first disk facts are read while the window makes its first frame.
+    refresh_disk_facts(*this);
 }
 
 App::~App() = default;

@@ -13,6 +13,7 @@
 #include "app/app_records.h"
 #include "app/app_requests.h"
 #include "app/app_services.h"
+#include "app/disk_facts.h"
 #include "app/embedded_images.h"
 #include "app/frame.h"
 #include "app/jobs.h"
@@ -67,7 +68,7 @@ struct App {
     void clear_transcription();
     void clear_summary();
     // Reads the settings' audio-device lists on a helper thread, unless a
-    // reading runs; collect_audio_devices (pages/settings.h) takes them.
+    // reading runs; read_page_facts (app_steps.h) takes them.
     void read_audio_devices();
 
     void send_recorder_command(RecorderCommand command);
@@ -116,6 +117,8 @@ struct App {
     size_t screen_index = 0;
     LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
+    DiskFactsWatch disk_facts{repaint}; // the tools and the panel's videos as the pages show them
+    uint64_t jobs_generation = 0;       // moves when a job starts and when its final event arrives
 
     // Look.
     std::optional<Texture> logo_texture;

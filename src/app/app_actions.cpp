@@ -228,6 +228,7 @@ void App::start_transcription(const fs::path& video)
     params.speech_model = config.transcription_model;
     analysis_job.handle = start_analysis_job(std::move(params), repaint);
     analysis_job.stage = "Démarrage de la transcription…";
+    ++jobs_generation;
 }
 
 void App::start_summary(const fs::path& video)
@@ -239,6 +240,7 @@ void App::start_summary(const fs::path& video)
     summary_job = SummaryJob{};
     summary_job.handle = start_summary_job(SummaryParams{*data_folder, video}, repaint);
     summary_job.stage = "Démarrage du résumé…";
+    ++jobs_generation;
 }
 
 bool App::transcription_tools_ready() const

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,30 +84,6 @@ struct Questions {
     bool close_after_stop = false; // close the window as soon as the recording has ended
 };
 
-// What the transcription panel last read beside its video (a transcript, a
-// formatted text, the downloads still missing), and what it was read for: the
-// disk is read again when the video, the speech model or a job's state
-// changes, not in every frame.
-struct TranscriptionPanelKey {
-    std::filesystem::path video;
-    SpeechModel speech_model = SpeechModel::Precis;
-    bool analysis_running = false;
-    bool analysis_result = false;
-    std::optional<std::string> analysis_error;
-    bool summary_running = false;
-    std::optional<std::filesystem::path> summary_result;
-    std::optional<std::string> summary_error;
-
-    bool operator==(const TranscriptionPanelKey&) const = default;
-};
-struct TranscriptionPanelFacts {
-    TranscriptionPanelKey key;
-    bool transcript_exists = false;
-    bool text_formatted = false;           // the "txt" file's first line starts with "# "
-    uint64_t tools_bytes_missing = 0;      // 0 without a data folder
-    uint64_t summary_bytes_missing = 0;
-};
-
 // A short green confirmation and when it was set.
 struct Flash {
     std::string text;
@@ -145,10 +120,9 @@ struct RecordPageState {
 struct RecordingsPageState {
     explicit RecordingsPageState(RepaintHandle repaint) : scan(std::move(repaint)) {}
 
-    std::vector<ListedSession> list;
+    std::vector<RecordingRow> list;
     std::optional<AppClock::time_point> scanned_at;
-    std::map<std::filesystem::path, std::string> summary_titles; // by video
-    RecordingsScan scan; // the listing that refills `list`, on a helper thread
+    RecordingsScan scan; // the listing that refills `list`, on a helper thread (read_page_facts)
 };
 
 // The state each page keeps for itself.
@@ -160,7 +134,6 @@ struct PageStates {
     SettingsPageState settings;
     RecordPageState record;
     std::string transcribe_path; // the Transcrire page's file field
-    std::optional<TranscriptionPanelFacts> transcription_panel;
 };
 
 struct ObsInstallView {

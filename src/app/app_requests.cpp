@@ -26,6 +26,7 @@ void run_request(App& app, const AppRequest& request)
                    [&](const ClearTranscription&) { app.clear_transcription(); },
                    [&](const ClearSummary&) { app.clear_summary(); },
                    [&](const ReadAudioDevices&) { app.read_audio_devices(); },
+                   [&](const ReadDiskFacts&) { app.disk_facts.wanted = true; },
                    [&](const SendRecorderCommand& asked) { app.send_recorder_command(asked.command); },
                    [&](const StartManualUpdateCheck&) { start_manual_update_check(app); },
                    [&](const OpenUpdateWindow&) { app.update_ui.window_open = true; },
@@ -35,6 +36,7 @@ void run_request(App& app, const AppRequest& request)
                        else
                            app.clear_summary();
                        app.pages.transcribe_path = asked.video.string();
+                       app.disk_facts.wanted = true;
                        app.page = static_cast<uint8_t>(Page::Transcribe);
                    },
                },

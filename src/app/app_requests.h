@@ -42,6 +42,8 @@ struct ClearTranscription {};
 struct ClearSummary {};
 // App::read_audio_devices.
 struct ReadAudioDevices {};
+// A video was chosen: the disk facts are read again, even for the same video.
+struct ReadDiskFacts {};
 // App::send_recorder_command.
 struct SendRecorderCommand {
     RecorderCommand command;
@@ -61,6 +63,6 @@ struct ShowOnTranscribePage {
 
 using AppRequest = std::variant<SaveSettings, StartObsInstall, StartRecording, RefreshChecks, ApplyRecordingsDir,
                                 StartTranscription, StartSummary, CancelTranscription, CancelSummary,
-                                ClearTranscription, ClearSummary, ReadAudioDevices, SendRecorderCommand,
+                                ClearTranscription, ClearSummary, ReadAudioDevices, ReadDiskFacts, SendRecorderCommand,
                                 StartManualUpdateCheck, OpenUpdateWindow, ShowOnTranscribePage>;
 using AppRequests = std::vector<AppRequest>;

@@ -180,6 +180,7 @@ void App::update(FrameIo& frame)
     update_hotkeys(*this);
     if (rec_state.active())
         page = static_cast<uint8_t>(Page::Record);
+    read_page_facts(*this);
     draw_panels(*this);
     // Before the questions and the update window: a recording or a job a
     // page started is under way when they look.

@@ -1,7 +1,7 @@
 // The audio-device lists of the settings, read on a helper thread: one
 // listing may block about two seconds, and the frame never waits.
 #include "app/app.h"
-
+#include "app/app_steps.h"
 
 #include <exception>
 #include <functional>
@@ -29,6 +29,17 @@ AudioDeviceLists read_device_lists(const std::function<std::vector<AudioDevice>(
 }
 
 } // namespace
+
+void collect_audio_devices(App& app)
+{
+    SettingsPageState& page = app.pages.settings;
+    if (!page.devices_reading.poll())
+        return;
+    const AudioDeviceLists& lists = *page.devices_reading.latest();
+    page.mic_devices = lists.mic_devices;
+    page.output_devices = lists.output_devices;
+    page.devices_loaded = true;
+}
 
 void App::read_audio_devices()
 {

@@ -13,9 +13,10 @@ namespace {
 
 // Takes the waiting events without waiting, up to and including a final one
 // (Done or Failed); a channel closed before its final event gives Failed with
-// `closed_text`, the job having stopped abnormally.
+// `closed_text`, the job having stopped abnormally. A final event moves
+// `jobs_generation`: what the job wrote is read again.
 template <typename Event>
-std::vector<Event> take_job_events(Receiver<Event>& events, const char* closed_text)
+std::vector<Event> take_job_events(Receiver<Event>& events, const char* closed_text, uint64_t& jobs_generation)
 {
     std::vector<Event> taken;
     while (true) {
@@ -26,6 +27,8 @@ std::vector<Event> take_job_events(Receiver<Event>& events, const char* closed_t
         if (status == ReceiveStatus::Closed)
             event = Event{typename Event::Failed{closed_text}};
         const bool last = event.template is<typename Event::Done>() || event.template is<typename Event::Failed>();
+        if (last)
+            ++jobs_generation;
         taken.push_back(std::move(event));
         if (last)
             break;
@@ -40,7 +43,7 @@ void poll_analysis_job(App& app)
     AnalysisJob& job = app.analysis_job;
     if (!job.handle)
         return;
-    for (AnalysisEvent& event : take_job_events(job.handle->events, analysis_stopped_text)) {
+    for (AnalysisEvent& event : take_job_events(job.handle->events, analysis_stopped_text, app.jobs_generation)) {
         std::visit(Overloaded{
                        [&](AnalysisEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](AnalysisEvent::Stage& stage) {
@@ -80,7 +83,7 @@ void poll_summary_job(App& app)
     SummaryJob& job = app.summary_job;
     if (!job.handle)
         return;
-    for (SummaryEvent& event : take_job_events(job.handle->events, summary_stopped_text)) {
+    for (SummaryEvent& event : take_job_events(job.handle->events, summary_stopped_text, app.jobs_generation)) {
         std::visit(Overloaded{
                        [&](SummaryEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](SummaryEvent::Stage& stage) {

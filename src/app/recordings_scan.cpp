@@ -1,25 +1,41 @@
 #include "app/recordings_scan.h"
 
 #include "analysis/summary/markdown.h"
-#include "session/video_files.h"
+#include "analysis/transcript/transcript.h"
 
+#include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+RecordingRow read_row(ListedSession session)
+{
+    RecordingRow row;
+    if (session.record.file) {
+        const fs::path video = session.folder / *session.record.file;
+        row.files = video_files(video);
+        row.transcribed = has_transcript(video);
+        // The guide is named after the video, which a renamed session file
+        // no longer matches.
+        std::error_code error;
+        row.guide_present = row.transcribed && fs::is_regular_file(fs::symlink_status(row.files->guide, error));
+        row.formatted_title = formatted_title(row.files->transcript_txt);
+    }
+    row.session = std::move(session);
+    return row;
+}
+
+} // namespace
 
 RecordingsScanResult scan_recordings(const std::optional<fs::path>& recordings_dir)
 {
     RecordingsScanResult result;
     if (!recordings_dir)
         return result;
-    result.recordings = list_sessions(*recordings_dir, RECORDINGS_SCAN_LIMIT);
-    for (const ListedSession& entry : result.recordings) {
-        if (!entry.record.file)
-            continue;
-        const fs::path video = entry.folder / *entry.record.file;
-        if (std::optional<std::string> title = formatted_title(video_files(video).transcript_txt))
-            result.summary_titles.emplace(video, std::move(*title));
-    }
+    for (ListedSession& session : list_sessions(*recordings_dir, RECORDINGS_SCAN_LIMIT))
+        result.recordings.push_back(read_row(std::move(session)));
     return result;
 }
 

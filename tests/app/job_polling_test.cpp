@@ -130,10 +130,11 @@ TEST(SummaryJobPolling, DoneMarksTheRecordingsListForARescan)
     EXPECT_TRUE(app.summary_job.progress);
     sender.send({S::Stage{"Titre"}});
     sender.send({S::Done{{"Chimie organique", "/v/c.txt"}}});
+    d.advance(std::chrono::seconds(1)); // the list is not due by time yet
     d.frame();
     EXPECT_FALSE(app.summary_job.running());
     EXPECT_FALSE(app.summary_job.progress);
     EXPECT_EQ(app.summary_job.stage, "");
     EXPECT_EQ(app.summary_job.result, (SummaryOutcome{"Chimie organique", "/v/c.txt"}));
-    EXPECT_FALSE(app.pages.recordings.scanned_at);
+    EXPECT_EQ(app.pages.recordings.scanned_at, d.clock) << "listed again in the same frame";
 }

@@ -2,6 +2,7 @@
 #include "app/pages/pages.h"
 #include "app/pages/settings.h"
 
+#include "files/folders.h"
 #include "settings/config.h"
 #include "support/app_driver.h"
 
@@ -24,6 +25,7 @@ struct SettingsPage {
     AppDriver d;
     // The page in a window of its own, as the central panel gives it one.
     std::function<void()> draw = [this] {
+        read_page_facts_now(*d.app);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##settings", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -214,8 +216,9 @@ TEST(SettingsPage, EachControlSavesItsFieldAtItsMoment)
 }
 
 // A press on "Parcourir…" takes the focus from a half-typed folder: that text
-// is neither created nor saved, whatever the dialog answers; a press that
-// ends away from the button is an ordinary focus loss.
+// is neither created nor saved, whatever the dialog answers, and a cancelled
+// dialog puts the folder in use back in the field; a press that ends away
+// from the button is an ordinary focus loss.
 TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
 {
     struct Case {
@@ -273,7 +276,8 @@ TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
         } else {
             EXPECT_EQ(s.d.app->config.recordings_dir, before);
             EXPECT_TRUE(saved.is_null()) << saved.dump();
-            EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, half.string()); // the field keeps what was typed
+            EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, effective_recordings_dir(before)->string())
+                << "the field shows the folder recordings go to";
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "support/app_driver.h"
 
+#include "app/app_steps.h"
 #include "settings/config.h"
 #include "update/workers.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -19,6 +22,13 @@ AppDriver::~AppDriver()
     app.reset();
     if (repaint_target_)
         close_repaint_target(repaint_target_);
+}
+
+void read_page_facts_now(App& app)
+{
+    read_page_facts(app);
+    EXPECT_TRUE(app.disk_facts.reading.wait_idle(std::chrono::seconds(10)));
+    read_page_facts(app);
 }
 
 App& AppDriver::start()
@@ -140,6 +150,9 @@ FrameIo AppDriver::frame(bool close_requested)
 {
     FrameIo io;
     io.close_requested = close_requested;
+    // A disk-facts reading asked for by the last frame is in before this one
+    // draws, as it would be a moment later in the window.
+    EXPECT_TRUE(app->disk_facts.reading.wait_idle(std::chrono::seconds(10)));
     h.frame([&] { app->update(io); });
     last_frame_ = io;
     return io;

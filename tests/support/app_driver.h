@@ -140,6 +140,11 @@ private:
     RepaintTarget repaint_target_;
 };
 
+// The pages' facts as App::update reads them before the pages draw, with a
+// disk-facts reading it asked for waited for and taken, so that a page drawn
+// next shows what is on disk now.
+void read_page_facts_now(App& app);
+
 // A job handle whose job reads as running for the rest of the test program:
 // its channel stays open and silent (the sending end is kept, never used).
 template <typename Event>

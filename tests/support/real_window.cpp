@@ -93,6 +93,9 @@ bool WindowView::steady(std::string_view label) const
 
 bool WindowView::settled() const
 {
+    // A disk-facts reading under way would change what the page shows.
+    if (app.disk_facts.reading.busy())
+        return false;
     const WidgetProbe& now = probe();
     return frames_in_step >= 2 && now.texts == previous_.texts &&
            std::equal(now.items.begin(), now.items.end(), previous_.items.begin(), previous_.items.end(), same_place);

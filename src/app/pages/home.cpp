@@ -42,8 +42,7 @@ constexpr std::array<const PageEntry*, TILE_COUNT> TILED_PAGES = [] {
 // 598 for four tiles.
 constexpr float TILES_WIDTH = TILE_COUNT * TILE_WIDTH + (TILE_COUNT - 1) * TILE_GAP;
 
-void transcription_intro_card(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
-                              AppRequests& requests)
+void transcription_intro_card(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests)
 {
     const Palette& p = current_palette();
     section_heading(ui, "TRANSCRIPTION DES RÉUNIONS");
@@ -52,7 +51,7 @@ void transcription_intro_card(Ui& ui, Config& config, const std::optional<std::f
                     "des autres (« Participants »). Tout reste sur votre ordinateur.",
                     15, p.text);
     wrapped_text_at(ui, "Vous pourrez changer ce choix à tout moment dans les réglages.", 15, p.muted);
-    transcription_choice(ui, config, data_folder, requests, true);
+    transcription_choice(ui, config, tools, requests, true);
     if (probed_button(ui, "Valider mon choix")) {
         config.transcription_asked = true;
         requests.push_back(SaveSettings{});
@@ -99,11 +98,11 @@ void page_tiles(uint8_t& page, Ui& ui)
     ImGui::PopStyleVar();
 }
 
-void recent_recordings_card(Ui& ui, uint8_t& page, RecordingsPageState& recordings, const Config& config,
+void recent_recordings_card(Ui& ui, uint8_t& page, const RecordingsPageState& recordings,
                             const AppServices& services, AppRequests& requests)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
-    recordings_list(ui, recordings, config, services, requests, RECENT_ROWS);
+    recordings_list(ui, recordings, services, requests, RECENT_ROWS);
     separator_line();
     if (link_text(ui, "Ouvrir tous les enregistrements  >"))
         page = static_cast<uint8_t>(Page::Recordings);
@@ -119,16 +118,15 @@ void recent_recordings_column(const std::function<void()>& draw_card)
 
 } // namespace
 
-void home_page(Ui& ui, uint8_t& page, Config& config, RecordingsPageState& recordings,
-               const std::optional<std::filesystem::path>& data_folder, const AppServices& services,
-               AppRequests& requests)
+void home_page(Ui& ui, uint8_t& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
+               const AppServices& services, AppRequests& requests)
 {
     if (!config.transcription_asked) {
-        card(standard_card(), [&] { transcription_intro_card(ui, config, data_folder, requests); });
+        card(standard_card(), [&] { transcription_intro_card(ui, config, tools, requests); });
         vertical_space(8);
     }
     header_clock(ui);
     page_tiles(page, ui);
     vertical_space(16);
-    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, config, services, requests); });
+    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, services, requests); });
 }

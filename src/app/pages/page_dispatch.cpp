@@ -63,11 +63,11 @@ void obs_setup_card(App& app, Ui& ui)
 
 TranscriptionPanelInputs transcription_panel_inputs(App& app)
 {
-    return TranscriptionPanelInputs{.facts = app.pages.transcription_panel,
+    return TranscriptionPanelInputs{.videos = videos_on_disk(app),
+                                    .tools = tools_on_disk(app),
                                     .analysis = app.analysis_job,
                                     .summary = app.summary_job,
                                     .config = app.config,
-                                    .data_folder = app.data_folder,
                                     .services = app.services};
 }
 
@@ -75,7 +75,7 @@ void show_home_page(App& app)
 {
     if (!app.ui)
         return;
-    home_page(*app.ui, app.page, app.config, app.pages.recordings, app.data_folder, app.services, app.requests);
+    home_page(*app.ui, app.page, app.config, app.pages.recordings, tools_on_disk(app), app.services, app.requests);
 }
 
 void show_record_page(App& app)
@@ -86,11 +86,12 @@ void show_record_page(App& app)
     if (app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>())
         app.refresh_checks(false);
     const TranscriptionPanelInputs panel = transcription_panel_inputs(app);
+    const ToolsOnDisk::SpeechTools* tools = speech_tools_on_disk(panel.tools, app.config.transcription_model);
     const RecordPageInputs inputs{.page = app.pages.record, .config = app.config, .rec_state = app.rec_state,
                                   .sound_test = app.sound_test, .questions = app.questions, .banner = app.banner,
                                   .finished_banner = app.finished_banner, .notices = app.notices,
                                   .transcription_tools_missing = app.config.transcrire_apres_enregistrement &&
-                                                                 !app.transcription_tools_ready(),
+                                                                 tools && !tools->ready,
                                   .services = app.services, .panel = panel};
     record_page(*app.ui, inputs, app.requests);
 }
@@ -115,7 +116,8 @@ void show_settings_page(App& app)
         return;
     const SettingsPageInputs inputs{.page = app.pages.settings, .config = app.config, .hotkeys = app.hotkeys,
                                     .screens = app.screens, .screen_index = app.screen_index,
-                                    .data_folder = app.data_folder, .services = app.services,
+                                    .data_folder = app.data_folder, .tools = tools_on_disk(app),
+                                    .services = app.services,
                                     .update = app.update_ui, .social_icons = app.social_icons};
     settings_page(*app.ui, inputs, app.requests);
 }

@@ -10,6 +10,7 @@
 
 #include "app/app_records.h"
 #include "app/app_requests.h"
+#include "app/disk_facts.h"
 #include "app/embedded_images.h"
 #include "app/jobs.h"
 #include "app/rec_state.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,37 +35,36 @@ struct Ui;
 
 // ---- Sections shared by several pages ----
 
-// What the transcription panel reads: its own disk facts, the two jobs, the
-// speech model, the data folder's downloads and the openers.
+// What the transcription panel reads: the disk facts read off the frame (the
+// videos it may show, the data folder's downloads), the two jobs, the speech
+// model and the openers.
 struct TranscriptionPanelInputs {
-    std::optional<TranscriptionPanelFacts>& facts;
+    std::span<const VideoOnDisk> videos; // a video not among them is not read yet
+    const ToolsOnDisk* tools;               // none until read, or without a data folder
     const AnalysisJob& analysis;
     const SummaryJob& summary;
     const Config& config;
-    const std::optional<std::filesystem::path>& data_folder;
     const AppServices& services;
 };
 
 // The recordings, newest first, at most `limit` rows, with their actions.
-void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
-                     AppRequests& requests, size_t limit);
+void recordings_list(Ui& ui, const RecordingsPageState& page, const AppServices& services, AppRequests& requests,
+                     size_t limit);
 // The transcription quality radios; with `offer_none`, also "no transcription".
-void transcription_choice(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
-                          AppRequests& requests, bool offer_none);
+// Without `tools` (no data folder, or not read yet) no download size shows.
+void transcription_choice(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests, bool offer_none);
 // The card that transcribes one video and formats its transcript.
 void transcription_panel(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests,
                          const std::filesystem::path& video);
 // The Transcription settings tab's card content: the transcription choice,
 // the automatic AI formatting and the vocabulary.
-void transcription_tab(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
-                       AppRequests& requests);
+void transcription_tab(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests);
 
 // ---- Pages ----
 
 // Accueil; a tile or the recent rows' link sets `page`.
-void home_page(Ui& ui, uint8_t& page, Config& config, RecordingsPageState& recordings,
-               const std::optional<std::filesystem::path>& data_folder, const AppServices& services,
-               AppRequests& requests);
+void home_page(Ui& ui, uint8_t& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
+               const AppServices& services, AppRequests& requests);
 
 // What the record page reads and writes beside its own state.
 struct RecordPageInputs {
@@ -75,8 +76,8 @@ struct RecordPageInputs {
     std::optional<std::string>& banner;
     std::optional<FinishedBanner>& finished_banner;
     const std::vector<std::string>& notices;
-    // The chosen speech model's tools are not installed; looked up (on disk)
-    // only while "transcribe after the recording" is on, the one case shown.
+    // "Transcribe after the recording" is on and the chosen speech model's
+    // tools are not installed, as last read.
     bool transcription_tools_missing;
     const AppServices& services;    // the openers
     const TranscriptionPanelInputs& panel; // a finished recording's panel
@@ -86,7 +87,7 @@ struct RecordPageInputs {
 void record_page(Ui& ui, const RecordPageInputs& inputs, AppRequests& requests);
 
 // Enregistrements: its header and the list of recordings.
-void recordings_page(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, const AppServices& services,
                      AppRequests& requests);
 
 // Transcrire: the file and quality cards, then the file's panel. `path` is
@@ -102,6 +103,7 @@ struct SettingsPageInputs {
     const std::vector<Monitor>& screens;
     size_t& screen_index;
     const std::optional<std::filesystem::path>& data_folder;
+    const ToolsOnDisk* tools; // the Transcription tab's download sizes
     const AppServices& services;
     const UpdateUi& update;
     const SocialTextures& social_icons;

@@ -1,30 +1,25 @@
 // The recordings list (five rows on the home page, up to 200 on the
 // Enregistrements page) and that page's header. Each row shows a recording's
 // name, date and state, with the buttons its state allows. The list is drawn
-// from a cache that a helper thread refills at most every 3 seconds.
-#include "analysis/transcript/transcript.h"
-
+// from the rows a helper thread lists (read_page_facts, app_steps.h).
 #include "app/icon_painter.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "files/folders.h"
 #include "session/rfc3339.h"
-#include "session/video_files.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto RESCAN_INTERVAL = std::chrono::seconds(3);
 constexpr float ICON_EDGE = 26;
 constexpr float MIN_TEXT_WIDTH = 160; // below this, a row's buttons go under its text
 
@@ -34,26 +29,6 @@ struct RowAction {
     Kind kind = Kind::Reveal;
     fs::path path;
 };
-
-// Takes a finished listing, then starts the next one when the cache is due
-// (never scanned, or scanned 3 seconds ago or more).
-void refresh_recordings(RecordingsPageState& page, const Config& config, const AppServices& services)
-{
-    if (page.scan.poll()) {
-        page.list = page.scan.latest()->recordings;
-        page.summary_titles = page.scan.latest()->summary_titles;
-    }
-    if (page.scan.busy())
-        return;
-    const AppClock::time_point now = services.now();
-    if (const auto& last = page.scanned_at; last && (now < *last || now - *last < RESCAN_INTERVAL))
-        return;
-    // The first listing and one asked for (the cache marked never scanned)
-    // show at once; the routine refresh waits for the next frame.
-    const WakeWindow wake = page.scanned_at ? WakeWindow::No : WakeWindow::Yes;
-    page.scanned_at = now;
-    start_recordings_scan(page.scan, effective_recordings_dir(config.recordings_dir), wake);
-}
 
 // "01/03/2025 23:30", in the offset the text carries; empty when the text is
 // not an RFC 3339 date and time.
@@ -73,28 +48,18 @@ float button_width(std::string_view label)
 }
 
 // One recording's row; a click is written into `action`.
-void recording_row(Ui& ui, const RecordingsPageState& page, const ListedSession& entry,
-                   std::optional<RowAction>& action)
+void recording_row(Ui& ui, const RecordingRow& row, std::optional<RowAction>& action)
 {
     const Palette& palette = current_palette();
-    const SessionRecord& record = entry.record;
-
-    std::optional<fs::path> video;
-    std::optional<VideoFiles> files;
-    if (record.file) {
-        video = entry.folder / *record.file;
-        files = video_files(*video);
-    }
-    const bool transcribed = video && has_transcript(*video);
-    const auto title = video ? page.summary_titles.find(*video) : page.summary_titles.end();
-    const bool has_title = title != page.summary_titles.end();
+    const SessionRecord& record = row.session.record;
+    const std::optional<VideoFiles>& files = row.files;
 
     std::string state = "interrompu";
     if (record.state == SessionState::Finished)
-        state = transcribed ? "transcrit" : "non transcrit";
+        state = row.transcribed ? "transcrit" : "non transcrit";
     std::string second_line = started_at_display(record.started_at) + " · " + state;
-    if (has_title)
-        second_line += " · " + title->second;
+    if (row.formatted_title)
+        second_line += " · " + *row.formatted_title;
 
     // The buttons, right to left.
     struct RowButton {
@@ -102,21 +67,18 @@ void recording_row(Ui& ui, const RecordingsPageState& page, const ListedSession&
         RowAction action;
     };
     std::vector<RowButton> buttons;
-    buttons.push_back({"Dossier", {RowAction::Kind::Reveal, video ? *video : entry.folder}});
-    if (transcribed) {
-        // The guide is named after the video, which a renamed session file
-        // no longer matches.
-        std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(files->guide, error)))
+    buttons.push_back({"Dossier", {RowAction::Kind::Reveal, files ? files->video : row.session.folder}});
+    if (row.transcribed) {
+        if (row.guide_present)
             buttons.push_back({"Index", {RowAction::Kind::Open, files->guide}});
-    } else if (video) {
-        buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, *video}});
+    } else if (files) {
+        buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, files->video}});
     }
-    if (transcribed && video) {
-        if (has_title) {
+    if (row.transcribed && files) {
+        if (row.formatted_title) {
             buttons.push_back({"Texte", {RowAction::Kind::Open, files->transcript_txt}});
         } else {
-            buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, *video}});
+            buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, files->video}});
         }
     }
 
@@ -206,11 +168,9 @@ void recordings_page_header(Ui& ui, const Config& config, const AppServices& ser
 
 } // namespace
 
-void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
-                     AppRequests& requests, size_t limit)
+void recordings_list(Ui& ui, const RecordingsPageState& page, const AppServices& services, AppRequests& requests,
+                     size_t limit)
 {
-    refresh_recordings(page, config, services);
-
     if (page.list.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
@@ -227,7 +187,7 @@ void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, co
         if (i > 0)
             separator_line();
         ImGui::PushID(static_cast<int>(i));
-        recording_row(ui, page, page.list[i], action);
+        recording_row(ui, page.list[i], action);
         ImGui::PopID();
     }
     ImGui::PopID();
@@ -235,10 +195,10 @@ void recordings_list(Ui& ui, RecordingsPageState& page, const Config& config, co
         carry_out(*action, services, requests);
 }
 
-void recordings_page(Ui& ui, RecordingsPageState& page, const Config& config, const AppServices& services,
+void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, const AppServices& services,
                      AppRequests& requests)
 {
     recordings_page_header(ui, config, services);
     vertical_space(6);
-    card(standard_card(), [&] { recordings_list(ui, page, config, services, requests, 200); });
+    card(standard_card(), [&] { recordings_list(ui, page, services, requests, 200); });
 }

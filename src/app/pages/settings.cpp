@@ -96,7 +96,7 @@ void recording_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 
 void transcription_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    transcription_tab(ui, in.config, in.data_folder, requests);
+    transcription_tab(ui, in.config, in.tools, requests);
 }
 
 void transcription_settings_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
@@ -236,7 +236,6 @@ bool display_preset_selected(float ui_scale, float preset)
 
 void settings_page(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    collect_audio_devices(in.page);
     ImGui::BeginGroup();
     settings_tab_list(ui, in.page.tab);
     ImGui::EndGroup();
@@ -244,16 +243,6 @@ void settings_page(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
     ImGui::BeginGroup();
     settings_tab_content(ui, in, requests);
     ImGui::EndGroup();
-}
-
-void collect_audio_devices(SettingsPageState& page)
-{
-    if (!page.devices_reading.poll())
-        return;
-    const AudioDeviceLists& lists = *page.devices_reading.latest();
-    page.mic_devices = lists.mic_devices;
-    page.output_devices = lists.output_devices;
-    page.devices_loaded = true;
 }
 
 // ---- Général ----

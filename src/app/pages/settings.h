@@ -27,10 +27,6 @@ void marker_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& reque
 void guest_hotkey_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
 void about_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests);
 
-// Takes the device lists once the reading started by App::read_audio_devices
-// has given them. The frame never waits.
-void collect_audio_devices(SettingsPageState& page);
-
 // A combo box `width` points wide showing `preview`, noted in the probe under
 // its id and under the preview; true while open (then ImGui::EndCombo).
 bool probed_combo(Ui& ui, std::string_view id, const std::string& preview, float width);

@@ -142,6 +142,11 @@ void recording_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& reque
         if (chosen) {
             in.page.recordings_dir_text = chosen->string();
             requests.push_back(ApplyRecordingsDir{});
+        } else {
+            // Cancelled: the field shows again the folder recordings go to,
+            // not a half-typed one that was never taken.
+            const std::optional<std::filesystem::path> in_use = effective_recordings_dir(in.config.recordings_dir);
+            in.page.recordings_dir_text = in_use ? in_use->string() : std::string();
         }
     }
     if (changed)

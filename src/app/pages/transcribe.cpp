@@ -17,11 +17,13 @@ namespace {
 const FileFilter VIDEO_FILTER{"Vidéos et sons", {"mp4", "mkv", "mov", "avi", "webm", "m4v", "mp3", "wav", "m4a"}};
 
 // Another file's results and errors must not show against the new one; a
-// running job keeps its record.
+// running job keeps its record. What lies beside the file is read again,
+// even when the same file is chosen again.
 void forget_previous_file(const AnalysisJob& job, AppRequests& requests)
 {
     if (!job.running())
         requests.push_back(ClearTranscription{});
+    requests.push_back(ReadDiskFacts{});
 }
 
 void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs& panel, AppRequests& requests)
@@ -42,19 +44,10 @@ void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs
     }
 }
 
-// Only a regular file (or a link to one) reaches the panel: FFmpeg reading a
-// pipe or a device would wait for ever. Looking at the path never opens it.
-bool names_regular_file(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::status(path, error));
-}
-
-void transcription_quality_card(Ui& ui, Config& config, const std::optional<fs::path>& data_folder,
-                                AppRequests& requests)
+void transcription_quality_card(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests)
 {
     section_heading(ui, "QUALITÉ DE LA TRANSCRIPTION");
-    transcription_choice(ui, config, data_folder, requests, false);
+    transcription_choice(ui, config, tools, requests, false);
 }
 
 } // namespace
@@ -64,13 +57,19 @@ void transcribe_page(Ui& ui, std::string& path, Config& config, const Transcript
 {
     card(standard_card(), [&] { video_choice_card(ui, path, panel, requests); });
     vertical_space(8);
-    card(standard_card(), [&] { transcription_quality_card(ui, config, panel.data_folder, requests); });
+    card(standard_card(), [&] { transcription_quality_card(ui, config, panel.tools, requests); });
     vertical_space(8);
 
     const std::string video(trim_white_space(path));
     if (video.empty())
         return;
-    if (names_regular_file(video))
+    // Only a regular file (or a link to one) reaches the panel: FFmpeg
+    // reading a pipe or a device would wait for ever. Nothing shows until
+    // the path has been looked at.
+    const VideoOnDisk* facts = video_on_disk(panel.videos, video);
+    if (!facts)
+        return;
+    if (facts->regular_file)
         transcription_panel(ui, panel, requests, video);
     else
         wrapped_text_at(ui, "Ce fichier est introuvable.", 15, current_palette().red);

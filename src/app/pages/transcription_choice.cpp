@@ -6,7 +6,6 @@
 #include "app/widgets.h"
 #include "recorder/readiness.h"
 #include "theme/palette.h"
-#include "tools/catalogue.h"
 
 #include <imgui.h>
 
@@ -14,19 +13,19 @@
 
 namespace {
 
-// "environ 370 Mo à télécharger", "déjà prête", or nothing without a data folder.
-std::string download_text(const std::optional<std::filesystem::path>& data_folder, SpeechModel model)
+// "environ 370 Mo à télécharger", "déjà prête", or nothing without the tools' facts.
+std::string download_text(const ToolsOnDisk* tools, SpeechModel model)
 {
-    if (!data_folder)
+    const ToolsOnDisk::SpeechTools* speech = speech_tools_on_disk(tools, model);
+    if (!speech)
         return "";
-    const uint64_t missing = transcription_tools_bytes_missing(*data_folder, model);
-    return missing > 0 ? "environ " + format_size(missing) + " à télécharger" : "déjà prête";
+    return speech->bytes_missing > 0 ? "environ " + format_size(speech->bytes_missing) + " à télécharger"
+                                     : "déjà prête";
 }
 
 } // namespace
 
-void transcription_choice(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
-                          AppRequests& requests, bool offer_none)
+void transcription_choice(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests, bool offer_none)
 {
     bool changed = false;
 
@@ -42,7 +41,7 @@ void transcription_choice(Ui& ui, Config& config, const std::optional<std::files
     const bool model_shown = !offer_none || config.transcrire_apres_enregistrement;
     for (const Choice<SpeechModel>& option : SPEECH_MODEL_CHOICES) {
         const std::string label = std::string(option.label) + " : " + std::string(option.note) + " (" +
-                                  download_text(data_folder, option.value) + ")";
+                                  download_text(tools, option.value) + ")";
         const bool selected = model_shown && config.transcription_model == option.value;
         if (probed_radio(ui, label, selected) && !selected) {
             config.transcription_model = option.value;
@@ -56,12 +55,11 @@ void transcription_choice(Ui& ui, Config& config, const std::optional<std::files
         requests.push_back(SaveSettings{});
 }
 
-void transcription_tab(Ui& ui, Config& config, const std::optional<std::filesystem::path>& data_folder,
-                       AppRequests& requests)
+void transcription_tab(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests)
 {
     const Palette& palette = current_palette();
 
-    transcription_choice(ui, config, data_folder, requests, true);
+    transcription_choice(ui, config, tools, requests, true);
     vertical_space(4);
     if (probed_checkbox(ui, "Lancer l'IA automatiquement à la fin de la transcription", config.auto_summarize))
         requests.push_back(SaveSettings{});

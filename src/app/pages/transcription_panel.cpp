@@ -1,18 +1,13 @@
 // The transcription panel: one video's transcription (start, progress,
-// cancel, result) and the AI formatting of its text. Every frame it reads the
-// job records and the settings; the files beside the video and the downloads
-// still missing are read from the disk only when the video, the speech model
-// or a job's state changes.
-#include "analysis/summary/markdown.h"
-
-#include "analysis/transcript/transcript.h"
+// cancel, result) and the AI formatting of its text, drawn from the job
+// records, the settings and the disk facts read off the frame.
 #include "app/pages/page_layout.h"
+
 #include "app/pages/pages.h"
 #include "app/widgets.h"
 #include "recorder/readiness.h"
 #include "session/video_files.h"
 #include "theme/palette.h"
-#include "tools/catalogue.h"
 
 #include <imgui.h>
 
@@ -72,49 +67,13 @@ void download_rows(Ui& ui, const DownloadProgress& progress)
     accent_progress_bar(ui, static_cast<float>(std::min(fraction, 1.0)), percent_text(fraction * 100.0));
 }
 
-// Whether the text file beside the video has been formatted: its first line
-// starts with "# " (a lone "# " counts).
-bool text_is_formatted(const fs::path& text)
-{
-    std::optional<std::string> first = read_first_line(text);
-    return first && first->starts_with("# ");
-}
-
-// What the disk says for the panel, read again only when what it depends on
-// changed: a job that ends writes the transcript, the text or the tools.
-const TranscriptionPanelFacts& disk_facts(const TranscriptionPanelInputs& inputs, const fs::path& video)
-{
-    TranscriptionPanelKey key;
-    key.video = video;
-    key.speech_model = inputs.config.transcription_model;
-    key.analysis_running = inputs.analysis.running();
-    key.analysis_result = inputs.analysis.result.has_value();
-    key.analysis_error = inputs.analysis.error;
-    key.summary_running = inputs.summary.running();
-    if (inputs.summary.result)
-        key.summary_result = inputs.summary.result->path;
-    key.summary_error = inputs.summary.error;
-    std::optional<TranscriptionPanelFacts>& facts = inputs.facts;
-    if (facts && facts->key == key)
-        return *facts;
-    facts.emplace();
-    facts->transcript_exists = has_transcript(video);
-    facts->text_formatted = text_is_formatted(video_files(video).transcript_txt);
-    if (inputs.data_folder) {
-        facts->tools_bytes_missing = transcription_tools_bytes_missing(*inputs.data_folder, key.speech_model);
-        facts->summary_bytes_missing = summary_engine_bytes_missing(*inputs.data_folder);
-    }
-    facts->key = std::move(key);
-    return *facts;
-}
-
 bool same_path(const fs::path& a, const fs::path& b)
 {
     return a.lexically_normal() == b.lexically_normal();
 }
 
 void ai_formatting_part(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& requests, const fs::path& video,
-                        const TranscriptionPanelFacts& facts)
+                        const VideoOnDisk& facts)
 {
     const SummaryJob& job = inputs.summary;
     const fs::path text = video_files(video).transcript_txt;
@@ -140,7 +99,7 @@ void ai_formatting_part(Ui& ui, const TranscriptionPanelInputs& inputs, AppReque
         text_at(ui, "Le texte de cet enregistrement est déjà mis en forme.", BODY, current_palette().text);
     if (job.error)
         red_text(ui, *job.error);
-    if (const uint64_t missing = facts.summary_bytes_missing; missing > 0)
+    if (const uint64_t missing = inputs.tools ? inputs.tools->summary_bytes_missing : 0; missing > 0)
         muted_text(ui, "La première fois, Morvela télécharge l'IA (" + format_size(missing) +
                            "), depuis ses sites officiels. Tout se passe ensuite sur votre ordinateur.");
 
@@ -174,7 +133,11 @@ void panel_content(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& 
         return;
     }
 
-    const TranscriptionPanelFacts& facts = disk_facts(inputs, video);
+    // Until the files beside this video have been read, nothing is offered:
+    // a transcribed video must not offer to be transcribed.
+    const VideoOnDisk* facts = video_on_disk(inputs.videos, video);
+    if (!facts)
+        return;
 
     // A result is shown only on the panel of the video it was for: another
     // video's "Ouvrir le texte" must not open the first one's files.
@@ -198,13 +161,14 @@ void panel_content(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& 
         }
         if (probed_button(ui, "Ouvrir le dossier"))
             inputs.services.reveal_in_explorer(video);
-    } else if (facts.transcript_exists) {
+    } else if (facts->transcript_exists) {
         transcript_exists = true;
         green_dot_row(ui, "La transcription de cet enregistrement existe déjà.");
     } else {
         if (job.error)
             red_text(ui, *job.error);
-        if (const uint64_t missing = facts.tools_bytes_missing; missing > 0)
+        const ToolsOnDisk::SpeechTools* tools = speech_tools_on_disk(inputs.tools, inputs.config.transcription_model);
+        if (const uint64_t missing = tools ? tools->bytes_missing : 0; missing > 0)
             muted_text(ui, "La première fois, Morvela télécharge les outils de transcription (" +
                                format_size(missing) +
                                "), depuis leurs sites officiels. Rien n'est envoyé hors de l'ordinateur.");
@@ -214,7 +178,7 @@ void panel_content(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& 
     }
 
     if (result_here || transcript_exists)
-        ai_formatting_part(ui, inputs, requests, video, facts);
+        ai_formatting_part(ui, inputs, requests, video, *facts);
 }
 
 } // namespace

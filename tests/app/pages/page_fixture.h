@@ -1,7 +1,8 @@
 // A page of the application drawn alone, frame by frame, over an App built
 // by the headless driver, with what it drew readable from the widget probe.
-// After each drawing the requests the page queued are run, as App::update
-// runs them after the panels.
+// Before each drawing the page's facts are read (and waited for); after it
+// the requests the page queued are run, as App::update runs them after the
+// panels.
 #pragma once
 
 #include "app/app_steps.h"
@@ -27,6 +28,7 @@ private:
     std::function<void()> frame()
     {
         return [this] {
+            read_page_facts_now(app());
             draw();
             run_app_requests(app());
         };

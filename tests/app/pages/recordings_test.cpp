@@ -35,8 +35,7 @@ struct RecordingsFixture : PageFixture {
             if (limit == 200)
                 show_recordings_page(app());
             else
-                recordings_list(*app().ui, app().pages.recordings, app().config, app().services, app().requests,
-                                limit);
+                recordings_list(*app().ui, app().pages.recordings, app().services, app().requests, limit);
         };
     }
 
@@ -177,7 +176,7 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
     f.d.advance(std::chrono::milliseconds(1));
     f.list();
     ASSERT_EQ(f.app().pages.recordings.list.size(), 7u) << "the listing takes more than the home page shows";
-    EXPECT_EQ(f.app().pages.recordings.list.front().record.name, "s6");
+    EXPECT_EQ(f.app().pages.recordings.list.front().session.record.name, "s6");
     size_t rows = 0;
     for (const ProbedItem& item : f.d.h.ui.probe.items)
         rows += item.label == "Dossier";

@@ -2,6 +2,7 @@
 
 #include "page_fixture.h"
 #include "settings/config.h"
+#include "tools/catalogue.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
@@ -35,12 +36,12 @@ void panel(App& app, const fs::path& video)
 
 void choice(App& app, bool offer_none)
 {
-    transcription_choice(*app.ui, app.config, app.data_folder, app.requests, offer_none);
+    transcription_choice(*app.ui, app.config, tools_on_disk(app), app.requests, offer_none);
 }
 
 void tab(App& app)
 {
-    transcription_tab(*app.ui, app.config, app.data_folder, app.requests);
+    transcription_tab(*app.ui, app.config, tools_on_disk(app), app.requests);
 }
 
 // A running job's handle as the window holds it, the job's end kept by the test.
@@ -73,7 +74,28 @@ struct PanelFixture : PageFixture {
         fs::create_directories(video.parent_path());
         write_file_text(video, "video");
         write_file_text(other_video, "video");
-        draw = [this] { panel(app(), video); };
+        panel_of(video);
+    }
+
+    // The panel drawn for `shown`, which the window reads the disk for as the
+    // Transcrire page's file.
+    void panel_of(const fs::path& shown)
+    {
+        app().pages.transcribe_path = shown.string();
+        draw = [this, shown] { panel(app(), shown); };
+    }
+
+    // A transcription that runs for a frame, then ends with that failure as
+    // its final event; `meanwhile` runs while it is under way.
+    void run_and_fail(const std::string& failure, const std::function<void()>& meanwhile = [] {})
+    {
+        std::optional<Sender<AnalysisEvent>> job_end;
+        app().analysis_job.handle = running_handle(job_end);
+        show();
+        meanwhile();
+        ASSERT_TRUE(job_end->send(AnalysisEvent{AnalysisEvent::Failed{failure}}));
+        poll_analysis_job(app());
+        show();
     }
 };
 
@@ -138,7 +160,7 @@ TEST(TranscriptionPanel, ResultOpensThisVideosFilesOnly)
     EXPECT_EQ(f.d.revealed, std::vector<fs::path>{f.video});
 
     // Another video's panel shows that video's own state, never this result.
-    f.draw = [&] { panel(f.app(), f.other_video); };
+    f.panel_of(f.other_video);
     f.show();
     EXPECT_FALSE(f.shows("Dossier d'analyse prêt : 12 phrases, 3 captures."));
     EXPECT_FALSE(f.offers("Ouvrir le texte"));
@@ -159,9 +181,9 @@ TEST(TranscriptionPanel, ExistingTranscriptOffersTheAiFormatting)
     EXPECT_FALSE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
 
     write_file_text(f.video.parent_path() / "cours.txt", "# \n");
-    f.draw = [&] { panel(f.app(), f.other_video); };
+    f.panel_of(f.other_video);
     f.show();
-    f.draw = [&] { panel(f.app(), f.video); }; // shown again: read again
+    f.panel_of(f.video); // shown again: read again
     f.show();
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
     EXPECT_TRUE(f.offers("Refaire la mise en forme"));
@@ -178,10 +200,10 @@ TEST(TranscriptionPanel, ExistingTranscriptOffersTheAiFormatting)
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
 }
 
-// The panel reads the files beside its video when the video or a job's state
-// changes, not in every frame: a file written behind its back shows once a
-// job ends or the panel is shown for another video.
-TEST(TranscriptionPanel, TheDiskIsReadWhenTheVideoOrAJobChangesNotEveryFrame)
+// The panel reads the files beside its video off the frame: again when a job
+// starts or ends, when the video is chosen or shown again, and every 2
+// seconds, the idle window's pace; never in every frame.
+TEST(TranscriptionPanel, TheDiskIsReadAgainOnEventsAndEveryTwoSeconds)
 {
     PanelFixture f;
     f.show();
@@ -190,35 +212,47 @@ TEST(TranscriptionPanel, TheDiskIsReadWhenTheVideoOrAJobChangesNotEveryFrame)
     write_file_text(f.video.parent_path() / "cours.txt", "# Titre\n");
     f.show();
     f.show();
-    EXPECT_TRUE(f.offers("Transcrire cet enregistrement"));
-
-    // A transcription runs and ends.
-    std::optional<Sender<AnalysisEvent>> analysis_end;
-    f.app().analysis_job.handle = running_handle(analysis_end);
+    EXPECT_TRUE(f.offers("Transcrire cet enregistrement")) << "not read in every frame";
+    f.d.advance(std::chrono::milliseconds(1999));
     f.show();
-    f.app().analysis_job = AnalysisJob{};
-    f.app().analysis_job.error = "Transcription annulée.";
+    EXPECT_TRUE(f.offers("Transcrire cet enregistrement"));
+    f.d.advance(std::chrono::milliseconds(1));
     f.show();
     EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
     EXPECT_TRUE(f.shows("Le texte de cet enregistrement est déjà mis en forme."));
 
+    // A formatting runs and fails: what it left is read at its end.
     write_file_text(f.video.parent_path() / "cours.txt", "[00:00:01] Moi : bonjour\n");
-    f.show();
-    EXPECT_TRUE(f.offers("Refaire la mise en forme"));
-    // A formatting runs and fails.
     std::optional<Sender<SummaryEvent>> summary_end;
     f.app().summary_job.handle = running_handle(summary_end);
     f.show();
-    f.app().summary_job = SummaryJob{};
-    f.app().summary_job.error = "Travail de l'IA annulé.";
+    ASSERT_TRUE(summary_end->send(SummaryEvent{SummaryEvent::Failed{"Le modèle de langage a échoué."}}));
+    poll_summary_job(f.app());
     f.show();
     EXPECT_TRUE(f.offers("Mettre en forme avec l'IA"));
 
     // Another video is read at once.
     write_file_text(f.video.parent_path() / "autre.json", "{}");
-    f.draw = [&] { panel(f.app(), f.other_video); };
+    f.panel_of(f.other_video);
     f.show();
     EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
+}
+
+// Two runs that end with the same failure: the second wrote the transcript
+// before it stopped (during the captures), and the panel shows it.
+TEST(TranscriptionPanel, EachRunsEndIsReadEvenWhenTwoEndAlike)
+{
+    PanelFixture f;
+    f.run_and_fail("FFmpeg a échoué.");
+    EXPECT_TRUE(f.offers("Réessayer la transcription"));
+
+    f.run_and_fail("FFmpeg a échoué.", [&] {
+        write_file_text(f.video.parent_path() / "cours.json", "{}");
+        write_file_text(f.video.parent_path() / "cours.txt", "[00:00:01] Moi : bonjour\n");
+    });
+    EXPECT_TRUE(f.shows("La transcription de cet enregistrement existe déjà."));
+    EXPECT_FALSE(f.offers("Réessayer la transcription"));
+    EXPECT_TRUE(f.offers("Mettre en forme avec l'IA"));
 }
 
 TEST(TranscriptionPanel, RunningFormattingShowsItsStageAndCancels)
@@ -250,6 +284,7 @@ TEST(TranscriptionPanel, ButtonsStartTheJobsThroughTheActions)
     EXPECT_EQ(f.app().analysis_job.error, "Dossier de données introuvable : transcription impossible.");
 
     write_file_text(f.video.parent_path() / "cours.json", "{}");
+    f.d.advance(DISK_FACTS_INTERVAL); // read at the idle window's pace
     f.show();
     ASSERT_TRUE(f.click("Mettre en forme avec l'IA"));
     EXPECT_EQ(f.app().summary_job.error, "Dossier de données introuvable : résumé impossible.");
@@ -310,6 +345,39 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
     f.app().analysis_job.error = "Transcription annulée.";
     f.type("y");
     EXPECT_FALSE(f.app().analysis_job.error);
+}
+
+// Choosing the same file again reads again what lies beside it and in the
+// data folder: here the AI engine was installed and the language model
+// removed in between.
+TEST(TranscribePage, ChoosingTheSameFileAgainReadsTheDiskAgain)
+{
+    TranscribePageFixture f;
+    const fs::path data = *f.d.data_folder;
+    const fs::path video = f.d.temp.path() / "cours.mp4";
+    write_file_text(video, "video");
+    write_file_text(f.d.temp.path() / "cours.json", "{}");
+    const fs::path language_model = data / MODELS_FOLDER / LANGUAGE_MODEL_FILE;
+    const fs::path engine = llama_completion_path(data / TOOLS_FOLDER);
+    fs::create_directories(language_model.parent_path());
+    fs::create_directories(engine.parent_path());
+    write_file_text(language_model, "modèle");
+    auto ai_note = [](std::string_view size) {
+        return "La première fois, Morvela télécharge l'IA (" + std::string(size) +
+               "), depuis ses sites officiels. Tout se passe ensuite sur votre ordinateur.";
+    };
+
+    f.d.file_to_choose = video;
+    f.show();
+    ASSERT_TRUE(f.click("Parcourir…"));
+    f.show();
+    EXPECT_TRUE(f.shows(ai_note("25 Mo")));
+
+    fs::remove(language_model);
+    write_file_text(engine, "moteur");
+    ASSERT_TRUE(f.click("Parcourir…"));
+    f.show();
+    EXPECT_TRUE(f.shows(ai_note("2,50 Go")));
 }
 
 // ---- The transcription choice and the Transcription tab ----
