@@ -3,7 +3,7 @@
 //
 // A job sends zero or more Download events (first-time tool installation),
 // then Stage and Percent events in the run's order, and exactly one final
-// event, Done or Failed, after which nothing follows.
+// event, Done, Failed or Cancelled, after which nothing follows.
 #pragma once
 
 #include "session/kinds.h"
@@ -50,11 +50,15 @@ struct AnalysisEvent {
         bool operator==(const Done&) const = default;
     };
     struct Failed {
-        std::string text; // ready to show; "Transcription annulée." after a cancel
+        std::string text; // ready to show
         bool operator==(const Failed&) const = default;
     };
+    // Stopped by its cancel flag; the window words it.
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
 
-    std::variant<Download, Stage, Percent, Done, Failed> value;
+    std::variant<Download, Stage, Percent, Done, Failed, Cancelled> value;
 
     template <typename Variant>
     bool is() const

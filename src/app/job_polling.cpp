@@ -1,39 +1,14 @@
 // The transcription and AI formatting records, drained every frame: the
 // events that arrived since the last frame are handled together, in order,
-// up to the job's final event.
+// up to the job's final event, whose ending picks what the panel shows.
 #include "app/app_steps.h"
 
+#include "analysis/cancelled_texts.h"
 #include "app/app.h"
 #include "app/overloaded.h"
 #include <utility>
 #include <variant>
 #include <vector>
-
-namespace {
-
-// Takes the waiting events without waiting, up to and including a final one
-// (Done or Failed); a channel closed before its final event gives Failed with
-// `closed_text`, the job having stopped abnormally.
-template <typename Event>
-std::vector<Event> take_job_events(Receiver<Event>& events, const char* closed_text)
-{
-    std::vector<Event> taken;
-    while (true) {
-        Event event;
-        const ReceiveStatus status = events.poll(event);
-        if (status == ReceiveStatus::Empty)
-            break;
-        if (status == ReceiveStatus::Closed)
-            event = Event{typename Event::Failed{closed_text}};
-        const bool last = event.template is<typename Event::Done>() || event.template is<typename Event::Failed>();
-        taken.push_back(std::move(event));
-        if (last)
-            break;
-    }
-    return taken;
-}
-
-} // namespace
 
 void poll_analysis_job(App& app)
 {
@@ -53,13 +28,20 @@ void poll_analysis_job(App& app)
                            if (app.config.auto_summarize)
                                app.pending_summary = job.target;
                            std::optional<std::filesystem::path> target = std::move(job.target);
+                           drop_job(job.handle, app.dropped_jobs);
                            job = AnalysisJob{};
                            job.result = std::move(done.outcome);
                            job.target = std::move(target);
                        },
                        [&](AnalysisEvent::Failed& failed) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = AnalysisJob{};
                            job.error = std::move(failed.text);
+                       },
+                       [&](AnalysisEvent::Cancelled&) {
+                           drop_job(job.handle, app.dropped_jobs);
+                           job = AnalysisJob{};
+                           job.error = TRANSCRIPTION_CANCELLED_TEXT;
                        },
                    },
                    event.value);
@@ -88,14 +70,21 @@ void poll_summary_job(App& app)
                            job.progress.reset();
                        },
                        [&](SummaryEvent::Done& done) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = SummaryJob{};
                            job.result = std::move(done.outcome);
                            // The list shows the new title at its next frame.
                            app.pages.recordings.scanned_at.reset();
                        },
                        [&](SummaryEvent::Failed& failed) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = SummaryJob{};
                            job.error = std::move(failed.text);
+                       },
+                       [&](SummaryEvent::Cancelled&) {
+                           drop_job(job.handle, app.dropped_jobs);
+                           job = SummaryJob{};
+                           job.error = AI_CANCELLED_TEXT;
                        },
                    },
                    event.value);

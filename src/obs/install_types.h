@@ -24,8 +24,8 @@ struct ObsInstallOutcome {
 };
 
 // One message of an installation, in this order: Started; Progress, any
-// number; Extracting, at most one, once the download is verified; then Done
-// or Failed; Finished last.
+// number; Extracting, at most one, once the download is verified; then Done,
+// Failed or Cancelled last.
 struct ObsInstallEvent {
     struct Started {
         bool operator==(const Started&) const = default;
@@ -46,11 +46,12 @@ struct ObsInstallEvent {
         std::string text; // ready to show
         bool operator==(const Failed&) const = default;
     };
-    struct Finished {
-        bool operator==(const Finished&) const = default;
+    // Stopped by its cancel flag (the program's exit).
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
     };
 
-    std::variant<Started, Progress, Extracting, Done, Failed, Finished> value;
+    std::variant<Started, Progress, Extracting, Done, Failed, Cancelled> value;
 
     template <typename Variant>
     bool is() const

@@ -1,6 +1,8 @@
 // The job records as the frames drain them, with channels the test feeds.
 #include "app/app.h"
 
+#include "analysis/cancelled_texts.h"
+
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
@@ -78,11 +80,30 @@ TEST(AnalysisJobPolling, DoneKeepsTheTargetAndNothingAfterItIsHandled)
     // A later failure replaces the earlier result.
     app.analysis_job.target = "/v/d.mkv";
     sender = feed(app.analysis_job.handle);
-    sender.send({A::Failed{"Transcription annulée."}});
+    sender.send({A::Failed{"Échec de l'extraction."}});
     d.frame();
     EXPECT_FALSE(app.analysis_job.result);
     EXPECT_FALSE(app.analysis_job.target);
-    EXPECT_EQ(app.analysis_job.error, "Transcription annulée.");
+    EXPECT_EQ(app.analysis_job.error, "Échec de l'extraction.");
+}
+
+// The window words a cancel itself: each job's own sentence, never a failure
+// text sent by the job.
+TEST(JobPolling, ACancelEndsTheJobWithItsOwnSentence)
+{
+    AppDriver d;
+    App& app = d.start();
+    Sender<AnalysisEvent> analysis = feed(app.analysis_job.handle);
+    Sender<SummaryEvent> summary = feed(app.summary_job.handle);
+    analysis.send({A::Stage{"Extraction"}});
+    analysis.send({A::Cancelled{}});
+    summary.send({S::Cancelled{}});
+    d.frame();
+    EXPECT_FALSE(app.analysis_job.running());
+    EXPECT_EQ(app.analysis_job.error, TRANSCRIPTION_CANCELLED_TEXT);
+    EXPECT_EQ(app.analysis_job.stage, "");
+    EXPECT_FALSE(app.summary_job.running());
+    EXPECT_EQ(app.summary_job.error, AI_CANCELLED_TEXT);
 }
 
 TEST(AnalysisJobPolling, DoneWithAutoSummarizeStartsTheFormattingInTheSameFrame)
