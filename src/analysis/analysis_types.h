@@ -8,6 +8,7 @@
 
 #include "session/kinds.h"
 #include "session/video_files.h"
+#include "sync/job_handle.h"
 #include "tools/download.h"
 
 #include <cstddef>
@@ -45,18 +46,9 @@ struct AnalysisEvent {
         uint8_t value = 0; // overall progress, 0 to 99; completion is told by Done
         bool operator==(const Percent&) const = default;
     };
-    struct Done {
-        AnalysisOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
-    // Stopped by its cancel flag; the window words it.
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    using Done = JobDone<AnalysisOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled;
 
     std::variant<Download, Stage, Percent, Done, Failed, Cancelled> value;
 

@@ -4,6 +4,7 @@
 
 #include "platform/obs_install.h"
 #include "sync/cancel_flag.h"
+#include "sync/job_handle.h"
 #include "tools/archive.h"
 #include "tools/download.h"
 #include "tools/http.h"
@@ -38,18 +39,9 @@ struct ObsInstallEvent {
         std::string version;
         bool operator==(const Extracting&) const = default;
     };
-    struct Done {
-        ObsInstallOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
-    // Stopped by its cancel flag (the program's exit).
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    using Done = JobDone<ObsInstallOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled; // the program's exit
 
     std::variant<Started, Progress, Extracting, Done, Failed, Cancelled> value;
 

@@ -189,21 +189,29 @@ JobHandle<Event> start_job(RepaintHandle repaint, std::string unexpected_text, B
     return JobHandle<Event>{std::move(receiver), cancel, std::move(thread)};
 }
 
+// The three final events, which every job's event type names Done, Failed
+// and Cancelled.
+template <typename Outcome>
+struct JobDone {
+    Outcome outcome;
+    bool operator==(const JobDone&) const = default;
+};
+struct JobFailed {
+    std::string text; // ready to show
+    bool operator==(const JobFailed&) const = default;
+};
+// Stopped by its cancel flag; the window words it.
+struct JobCancelled {
+    bool operator==(const JobCancelled&) const = default;
+};
+
 // The events of a job that reports nothing before its end (an update check,
 // the installer's download).
 template <typename Outcome>
 struct JobEndEvent {
-    struct Done {
-        Outcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    using Done = JobDone<Outcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled;
 
     std::variant<Done, Failed, Cancelled> value;
 

@@ -68,6 +68,17 @@ int children_named(const std::string& name)
     return count;
 }
 
+// A worker still busy past the bound: the exit says so within it, and the
+// window then ends the process at once.
+void expect_exit_gives_up_at_the_bound(App& app)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(app.on_exit());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, workers_exit_bound);
+    EXPECT_LT(waited, workers_exit_bound + 2s);
+}
+
 } // namespace
 
 TEST(AppExit, StopsEveryWorkerTheWindowFollowsAndWaitsForIt)
@@ -103,11 +114,7 @@ TEST(AppExit, AWorkerThatIgnoresItsFlagIsLeftOnceTheBoundHasPassed)
     app.summary_job.handle =
         JobHandle<SummaryEvent>{make_channel<SummaryEvent>().receiver, CancelFlag{}, std::move(stuck)};
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(app.on_exit()); // the window then ends the process at once
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, workers_exit_bound);
-    EXPECT_LT(waited, workers_exit_bound + 2s);
+    expect_exit_gives_up_at_the_bound(app);
     release.set_value();
 }
 
@@ -158,11 +165,7 @@ TEST(AppExit, AJobLetGoThatOutlivesTheBoundIsReported)
         });
     app.clear_summary();
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(app.on_exit()); // the window then ends the process at once
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, workers_exit_bound);
-    EXPECT_LT(waited, workers_exit_bound + 2s);
+    expect_exit_gives_up_at_the_bound(app);
     release.set_value();
 }
 

@@ -37,18 +37,9 @@ struct SummaryEvent {
         std::string text; // French, names the current step
         bool operator==(const Stage&) const = default;
     };
-    struct Done {
-        SummaryOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
-    // Stopped by its cancel flag; the window words it.
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    using Done = JobDone<SummaryOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled;
 
     std::variant<Download, Stage, Done, Failed, Cancelled> value;
 
