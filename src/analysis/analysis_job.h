@@ -1,6 +1,6 @@
 // The transcription job: run_analysis on a thread of its own, its events
 // sent to the window, each followed by a repaint request, and always exactly
-// one final event, Done or Failed.
+// one final event, Done, Failed or Cancelled.
 //
 //     JobHandle<AnalysisEvent> job = start_analysis_job(params, repaint);
 //     // each frame: job.events.try_receive(); "Annuler": job.cancel.raise()

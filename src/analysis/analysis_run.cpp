@@ -50,18 +50,13 @@ std::string quoted_label(Source source)
 struct Run {
     const AnalysisParams& params;
     const CancelFlag& cancel;
-    const ProgressSink& sink;
-    bool window_gone = false;
+    const JobProgress<AnalysisEvent>& sink;
     double total = 0; // audio expected to be transcribed, in seconds
     double done = 0;  // audio already transcribed
 
     // False once the window no longer listens; nothing is sent after that.
-    bool send(AnalysisEvent event)
-    {
-        if (!window_gone && !sink(std::move(event)))
-            window_gone = true;
-        return !window_gone;
-    }
+    bool send(AnalysisEvent event) { return sink(std::move(event)); }
+    bool window_gone() const { return sink.window_gone(); }
 
     bool stage(std::string text) { return send(AnalysisEvent{AnalysisEvent::Stage{std::move(text)}}); }
 
@@ -71,11 +66,6 @@ struct Run {
             send(AnalysisEvent{AnalysisEvent::Percent{*value}});
     }
 };
-
-Failure window_gone_failure()
-{
-    return Failure(std::string(ANALYSIS_WINDOW_GONE_TEXT));
-}
 
 // A result file read back when it is there and readable; nothing otherwise,
 // and the work is done again.
@@ -121,7 +111,7 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
         if (plan.size() >= 2)
             stage += " (partie " + std::to_string(i + 1) + " sur " + std::to_string(plan.size()) + ")";
         if (!run.stage(std::move(stage)))
-            return window_gone_failure();
+            return window_gone_stop();
         run.percent(run.done);
 
         const fs::path base = work / chunk_base_name(source, i);
@@ -175,7 +165,7 @@ std::expected<Segments, std::string> transcribe_source(Run& run, const Transcrip
     }
 
     if (!run.stage("Préparation de la piste " + quoted_label(spec.source)))
-        return window_gone_failure();
+        return window_gone_stop();
     const fs::path wav_path = work / extracted_track_name(spec.source);
     auto extracted =
         run_ffmpeg_cancellable(tools.ffmpeg_exe, extraction_args(run.params.video, *spec.track, wav_path, spec.filter),
@@ -221,13 +211,13 @@ std::optional<uint8_t> overall_percent(double done_seconds, double total_seconds
     return static_cast<uint8_t>(std::clamp(done_seconds / total_seconds * 100.0, 0.0, 99.0));
 }
 
-DownloadSink analysis_download_sink(const ProgressSink& sink)
+DownloadSink analysis_download_sink(const JobProgress<AnalysisEvent>& sink)
 {
     return [sink](DownloadProgress progress) { sink(AnalysisEvent{AnalysisEvent::Download{std::move(progress)}}); };
 }
 
 std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& params, const CancelFlag& cancel,
-                                                         const ProgressSink& sink)
+                                                         const JobProgress<AnalysisEvent>& sink)
 {
     Run run{params, cancel, sink};
     const fs::path& video = params.video;
@@ -240,16 +230,16 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     std::optional<TranscriptionToolPaths> tools = transcription_tool_paths(params.data_folder, params.speech_model);
     if (!tools) {
         if (!run.stage(TOOLS_DOWNLOAD_STAGE))
-            return window_gone_failure();
+            return window_gone_stop();
         auto installed = ensure_transcription_tools(
             params.data_folder, params.speech_model,
-            analysis_download_sink([&](AnalysisEvent event) { return run.send(std::move(event)); }));
+            analysis_download_sink(sink));
         if (!installed)
             return Failure(installed.error());
         tools = std::move(*installed);
     }
-    if (run.window_gone)
-        return window_gone_failure();
+    if (run.window_gone())
+        return window_gone_stop();
 
     // 3. The working folder beside the video. Paths keep the video's own
     // name bytes; the documents show its name as text.
@@ -266,8 +256,8 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     if (!probe)
         return Failure(probe.error());
     const std::array<SourceSpec, 2> sources = plan_sources(run, tools->ffmpeg_exe, *probe);
-    if (run.window_gone)
-        return window_gone_failure();
+    if (run.window_gone())
+        return window_gone_stop();
     if (cancel.is_raised())
         return Failure(TRANSCRIPTION_CANCELLED_TEXT);
     const size_t planned =
@@ -297,7 +287,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
 
     // 7 and 8. The merged transcript.
     if (!run.stage("Assemblage de la transcription"))
-        return window_gone_failure();
+        return window_gone_stop();
     const std::optional<SessionRecord> session = read_session_file(files.session);
     Transcript transcript;
     transcript.name = stem;
@@ -329,7 +319,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     std::vector<std::string> warnings;
     if (probe->video_stream_count > 0) {
         if (!run.stage("Captures des diapositives"))
-            return window_gone_failure();
+            return window_gone_stop();
         // A cancel stops FFmpeg and keeps the images made so far; a failure
         // only costs the captures.
         auto slides = extract_slides(tools->ffmpeg_exe, video, files.captures, cancel);
@@ -344,7 +334,7 @@ std::expected<AnalysisOutcome, std::string> run_analysis(const AnalysisParams& p
     // would look half done with nothing left to run. The cancel is reported
     // once the guide is written.
     if (!run.stage("Écriture de l'index"))
-        return window_gone_failure();
+        return window_gone_stop();
     GuideInput guide{
         .title = stem,
         .duration_ms = transcript.duration_ms,

@@ -13,10 +13,13 @@
 // user ("moi.json" or "participants.json") is taken as it is, whatever the
 // key, and left in place (work_files.h). Blocks the calling thread for the
 // whole run.
+// The sink's sends are false once the window no longer listens, and the run
+// then ends at its next step.
 #pragma once
 
 #include "analysis/analysis_types.h"
 #include "sync/cancel_flag.h"
+#include "sync/job_handle.h"
 #include "tools/checked_download.h"
 
 #include <cstdint>
@@ -26,19 +29,12 @@
 #include <string>
 #include <string_view>
 
-// How the run reports: false once the window no longer listens, and the run
-// then ends at its next step.
-using ProgressSink = std::function<bool(AnalysisEvent)>;
-
-// What a run returns when the window has gone: nobody sees it.
-inline constexpr std::string_view ANALYSIS_WINDOW_GONE_TEXT = "Fenêtre fermée.";
-
 // The overall percentage with `done_seconds` of `total_seconds` transcribed,
 // truncated into 0..99; nothing when the total is unknown (0 or less).
 std::optional<uint8_t> overall_percent(double done_seconds, double total_seconds);
 
 // The progress of the first-time tool installation, as Download events.
-DownloadSink analysis_download_sink(const ProgressSink& sink);
+DownloadSink analysis_download_sink(const JobProgress<AnalysisEvent>& sink);
 
 [[nodiscard]] std::expected<AnalysisOutcome, std::string>
-run_analysis(const AnalysisParams& params, const CancelFlag& cancel, const ProgressSink& sink);
+run_analysis(const AnalysisParams& params, const CancelFlag& cancel, const JobProgress<AnalysisEvent>& sink);

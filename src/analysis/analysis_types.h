@@ -3,11 +3,12 @@
 //
 // A job sends zero or more Download events (first-time tool installation),
 // then Stage and Percent events in the run's order, and exactly one final
-// event, Done or Failed, after which nothing follows.
+// event, Done, Failed or Cancelled, after which nothing follows.
 #pragma once
 
 #include "session/kinds.h"
 #include "session/video_files.h"
+#include "sync/job_handle.h"
 #include "tools/download.h"
 
 #include <cstddef>
@@ -45,16 +46,11 @@ struct AnalysisEvent {
         uint8_t value = 0; // overall progress, 0 to 99; completion is told by Done
         bool operator==(const Percent&) const = default;
     };
-    struct Done {
-        AnalysisOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show; "Transcription annulée." after a cancel
-        bool operator==(const Failed&) const = default;
-    };
+    using Done = JobDone<AnalysisOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled;
 
-    std::variant<Download, Stage, Percent, Done, Failed> value;
+    std::variant<Download, Stage, Percent, Done, Failed, Cancelled> value;
 
     template <typename Variant>
     bool is() const

@@ -88,25 +88,27 @@ void App::send_recorder_command(RecorderCommand command)
 
 bool App::on_exit()
 {
-    // Every worker is told to stop before any wait, so that they all end
-    // side by side: a job's flag kills its child program and a request's
-    // flag ends its exchange with the server.
+    // Every job is told to stop before any wait, so that they all end side by
+    // side: a job's flag kills its child program and a request's flag ends
+    // its exchange with the server. The jobs the window has let go are
+    // stopped and waited for too: none may run on while the process ends.
     std::vector<WorkerThread*> stopping;
-    auto stop = [&](const CancelFlag& cancel, WorkerThread& thread) {
-        cancel.raise();
-        stopping.push_back(&thread);
+    auto stop = [&](auto& handle) {
+        if (handle) {
+            handle->cancel.raise();
+            stopping.push_back(&handle->thread);
+        }
     };
-    if (summary_job.handle)
-        stop(summary_job.handle->cancel, summary_job.handle->thread);
-    if (analysis_job.handle)
-        stop(analysis_job.handle->cancel, analysis_job.handle->thread);
-    if (obs_install.job)
-        stop(obs_install.job->cancel, obs_install.job->thread);
-    for (std::optional<JobHandle<UpdateCheckResult>>* check : {&update_ui.auto_check, &update_ui.manual_check})
-        if (*check)
-            stop((*check)->cancel, (*check)->thread);
-    if (auto* downloading = std::get_if<UpdateState::Downloading>(&update_ui.state.value))
-        stop(downloading->cancel, downloading->thread);
+    stop(summary_job.handle);
+    stop(analysis_job.handle);
+    stop(obs_install.job);
+    stop(update_ui.auto_check);
+    stop(update_ui.manual_check);
+    stop(update_ui.download);
+    for (DroppedJobs::Job& job : dropped_jobs.jobs) {
+        job.cancel.raise();
+        stopping.push_back(&job.thread);
+    }
 
     // A recordings folder being made is still taken, and its setting written.
     if (recordings_dir_creation.wait_idle(settings_save_exit_bound))

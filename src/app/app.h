@@ -92,6 +92,7 @@ struct App {
     SummaryJob summary_job;
     std::optional<std::filesystem::path> pending_summary;
     UpdateUi update_ui;
+    DroppedJobs dropped_jobs; // let go, still waited for at the exit
 
     // Recording.
     RecState rec_state;

@@ -118,15 +118,18 @@ void App::start_recording(bool is_sound_test)
     // A failure of this write is not shown: the banner is cleared below as
     // the recording starts.
     write_settings(*this, false);
-    // Dropping a job's handle raises its cancel flag: the job's child
-    // programs stop instead of competing with OBS.
+    // Letting a job go raises its cancel flag: the job's child programs stop
+    // instead of competing with OBS.
     if (analysis_job.running()) {
+        drop_job(analysis_job.handle, dropped_jobs);
         analysis_job = AnalysisJob{};
         analysis_job.error = "La transcription a été arrêtée pour ne pas gêner l'enregistrement. Relancez-la depuis "
                              "la page Enregistrements.";
     }
-    if (summary_job.running())
+    if (summary_job.running()) {
+        drop_job(summary_job.handle, dropped_jobs);
         summary_job = SummaryJob{};
+    }
     notices.clear();
     banner.reset();
     sound_test.running = is_sound_test;
@@ -217,7 +220,8 @@ void App::start_transcription(const fs::path& video)
         analysis_job.error = "Dossier de données introuvable : transcription impossible.";
         return;
     }
-    // Replacing the record drops a running job's handle, which stops it.
+    // A running job is let go, which stops it.
+    drop_job(analysis_job.handle, dropped_jobs);
     analysis_job = AnalysisJob{};
     analysis_job.target = video;
     AnalysisParams params;
@@ -237,6 +241,7 @@ void App::start_summary(const fs::path& video)
         summary_job.error = "Dossier de données introuvable : résumé impossible.";
         return;
     }
+    drop_job(summary_job.handle, dropped_jobs);
     summary_job = SummaryJob{};
     summary_job.handle = start_summary_job(SummaryParams{*data_folder, video}, repaint);
     summary_job.stage = "Démarrage du résumé…";
@@ -264,12 +269,12 @@ void App::cancel_summary()
 
 void App::clear_transcription()
 {
-    cancel_transcription();
+    drop_job(analysis_job.handle, dropped_jobs);
     analysis_job = AnalysisJob{};
 }
 
 void App::clear_summary()
 {
-    cancel_summary();
+    drop_job(summary_job.handle, dropped_jobs);
     summary_job = SummaryJob{};
 }

@@ -34,13 +34,12 @@ AppServices real_app_services()
     services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
         return start_hotkey_listener(hotkey, repaint);
     };
-    services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel) {
-        return start_update_check(std::move(sink), std::move(site), std::move(cancel));
+    services.start_update_check = [](UpdateSite site, RepaintHandle repaint) {
+        return start_update_check(std::move(site), std::move(repaint));
     };
-    services.start_update_download = [](Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                        UpdateSite site, CancelFlag cancel) {
-        return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site),
-                                     std::move(cancel));
+    services.start_update_download = [](Manifest manifest, DownloadedBytes received, UpdateSite site,
+                                        RepaintHandle repaint) {
+        return start_update_download(std::move(manifest), std::move(received), std::move(site), std::move(repaint));
     };
     services.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer); };
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };

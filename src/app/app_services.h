@@ -9,14 +9,12 @@
 #include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
-#include "sync/cancel_flag.h"
 #include "settings/maker_site.h"
-#include "sync/event_sink.h"
+#include "sync/job_handle.h"
 #include "sync/repaint.h"
-#include "sync/worker_thread.h"
-#include "update/check.h"
 #include "update/installer.h"
 #include "update/update_site.h"
+#include "update/workers.h"
 #include "visio/meeting_window.h"
 
 #include <chrono>
@@ -48,10 +46,10 @@ struct AppServices {
     MakerLinks maker_links; // the About tab's links row; an empty address hides its entry
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
-    // The self-update's check and download threads (update/workers.h), each
-    // with the flag that ends it at the program's exit, and the installer's start.
-    std::function<WorkerThread(EventSink<UpdateCheckResult>, UpdateSite, CancelFlag)> start_update_check;
-    std::function<WorkerThread(Manifest, DownloadedBytes, EventSink<DownloadResult>, UpdateSite, CancelFlag)>
+    // The self-update's check and download jobs (update/workers.h), and the
+    // installer's start.
+    std::function<JobHandle<UpdateCheckEvent>(UpdateSite, RepaintHandle)> start_update_check;
+    std::function<JobHandle<UpdateDownloadEvent>(Manifest, DownloadedBytes, UpdateSite, RepaintHandle)>
         start_update_download;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
     // The desktop's openers.

@@ -1,38 +1,28 @@
 // The transcription and AI formatting records, drained every frame: the
 // events that arrived since the last frame are handled together, in order,
-// up to the job's final event.
+// up to the job's final event, whose ending picks what the panel shows.
 #include "app/app_steps.h"
 
+#include "analysis/cancelled_texts.h"
 #include "app/app.h"
 #include "app/overloaded.h"
+
+#include <cstdint>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace {
 
-// Takes the waiting events without waiting, up to and including a final one
-// (Done or Failed); a channel closed before its final event gives Failed with
-// `closed_text`, the job having stopped abnormally. A final event moves
-// `jobs_generation`: what the job wrote is read again.
+// The job's waiting events (take_job_events); a final event moves
+// `jobs_generation`, so that what the job wrote is read again.
 template <typename Event>
-std::vector<Event> take_job_events(Receiver<Event>& events, const char* closed_text, uint64_t& jobs_generation)
+std::vector<Event> take_events_counting_ends(Receiver<Event>& events, const char* closed_text,
+                                             uint64_t& jobs_generation)
 {
-    std::vector<Event> taken;
-    while (true) {
-        Event event;
-        const ReceiveStatus status = events.poll(event);
-        if (status == ReceiveStatus::Empty)
-            break;
-        if (status == ReceiveStatus::Closed)
-            event = Event{typename Event::Failed{closed_text}};
-        const bool last = event.template is<typename Event::Done>() || event.template is<typename Event::Failed>();
-        if (last)
-            ++jobs_generation;
-        taken.push_back(std::move(event));
-        if (last)
-            break;
-    }
+    std::vector<Event> taken = take_job_events(events, closed_text);
+    if (!taken.empty() && is_job_end(taken.back()))
+        ++jobs_generation;
     return taken;
 }
 
@@ -43,7 +33,7 @@ void poll_analysis_job(App& app)
     AnalysisJob& job = app.analysis_job;
     if (!job.handle)
         return;
-    for (AnalysisEvent& event : take_job_events(job.handle->events, analysis_stopped_text, app.jobs_generation)) {
+    for (AnalysisEvent& event : take_events_counting_ends(job.handle->events, analysis_stopped_text, app.jobs_generation)) {
         std::visit(Overloaded{
                        [&](AnalysisEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](AnalysisEvent::Stage& stage) {
@@ -56,13 +46,20 @@ void poll_analysis_job(App& app)
                            if (app.config.auto_summarize)
                                app.pending_summary = job.target;
                            std::optional<std::filesystem::path> target = std::move(job.target);
+                           drop_job(job.handle, app.dropped_jobs);
                            job = AnalysisJob{};
                            job.result = std::move(done.outcome);
                            job.target = std::move(target);
                        },
                        [&](AnalysisEvent::Failed& failed) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = AnalysisJob{};
                            job.error = std::move(failed.text);
+                       },
+                       [&](AnalysisEvent::Cancelled&) {
+                           drop_job(job.handle, app.dropped_jobs);
+                           job = AnalysisJob{};
+                           job.error = TRANSCRIPTION_CANCELLED_TEXT;
                        },
                    },
                    event.value);
@@ -83,7 +80,7 @@ void poll_summary_job(App& app)
     SummaryJob& job = app.summary_job;
     if (!job.handle)
         return;
-    for (SummaryEvent& event : take_job_events(job.handle->events, summary_stopped_text, app.jobs_generation)) {
+    for (SummaryEvent& event : take_events_counting_ends(job.handle->events, summary_stopped_text, app.jobs_generation)) {
         std::visit(Overloaded{
                        [&](SummaryEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](SummaryEvent::Stage& stage) {
@@ -91,14 +88,21 @@ void poll_summary_job(App& app)
                            job.progress.reset();
                        },
                        [&](SummaryEvent::Done& done) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = SummaryJob{};
                            job.result = std::move(done.outcome);
                            // The list shows the new title at its next frame.
                            app.pages.recordings.scanned_at.reset();
                        },
                        [&](SummaryEvent::Failed& failed) {
+                           drop_job(job.handle, app.dropped_jobs);
                            job = SummaryJob{};
                            job.error = std::move(failed.text);
+                       },
+                       [&](SummaryEvent::Cancelled&) {
+                           drop_job(job.handle, app.dropped_jobs);
+                           job = SummaryJob{};
+                           job.error = AI_CANCELLED_TEXT;
                        },
                    },
                    event.value);

@@ -1,4 +1,4 @@
-// The OBS installation as the window follows it: starting the worker and
+// The OBS installation as the window follows it: starting the job and
 // taking its events.
 #include "app/app_steps.h"
 
@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+const char* const OBS_INSTALL_STOPPED = "L'installation d'OBS s'est arrêtée de façon inattendue.";
+
+} // namespace
+
 void App::start_obs_install()
 {
     if (!data_folder) {
@@ -18,50 +24,42 @@ void App::start_obs_install()
     }
     obs_install.error.reset();
     obs_install.progress = std::pair<uint64_t, uint64_t>(0, 0);
-    auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    // The worker ends after Finished, or at its next message once nobody
-    // listens; the program's exit raises the flag, which ends its requests,
-    // and waits for it a bounded time.
-    ObsInstallSetup setup;
-    CancelFlag cancel;
-    setup.cancel = cancel;
-    WorkerThread thread = WorkerThread::start(
-        [sender = std::move(sender), data = *data_folder, repaint = repaint, setup = std::move(setup)]() mutable {
-            obs_install_worker(std::move(sender), std::move(data), std::move(repaint), std::move(setup));
-        });
-    obs_install.job = JobHandle<ObsInstallEvent>{std::move(receiver), cancel, std::move(thread)};
+    // The program's exit raises the job's flag, which ends its requests, and
+    // waits for it a bounded time.
+    obs_install.job = start_obs_install_job(*data_folder, repaint);
 }
 
 void drain_obs_install(App& app)
 {
     if (!app.obs_install.job)
         return;
-    std::vector<ObsInstallEvent> taken;
-    while (auto event = app.obs_install.job->events.try_receive())
-        taken.push_back(std::move(*event));
-    for (ObsInstallEvent& event : taken) {
+    for (ObsInstallEvent& event : take_job_events(app.obs_install.job->events, OBS_INSTALL_STOPPED)) {
         if (const auto* progress = std::get_if<ObsInstallEvent::Progress>(&event.value)) {
             app.obs_install.progress = std::pair(progress->progress.done, progress->progress.total);
-        } else if (const auto* done = std::get_if<ObsInstallEvent::Done>(&event.value)) {
+            continue;
+        }
+        if (const auto* done = std::get_if<ObsInstallEvent::Done>(&event.value)) {
             app.config.obs_version = done->outcome.version;
             if (app.data_folder) {
-                // Removing an old copy means thousands of files: never in a frame.
-                (void)WorkerThread::start([data = *app.data_folder, keep = done->outcome.version] {
-                    try {
-                        clean_obs_folder(data, keep);
-                    } catch (...) {
-                        // What is left is swept by the next installation.
-                    }
-                });
+                // Removing an old copy means thousands of files: never in a
+                // frame, and waited for at the exit like a job.
+                keep_dropped(app.dropped_jobs, CancelFlag{},
+                             WorkerThread::start([data = *app.data_folder, keep = done->outcome.version] {
+                                 try {
+                                     clean_obs_folder(data, keep);
+                                 } catch (...) {
+                                     // What is left is swept by the next installation.
+                                 }
+                             }));
             }
             app.save_settings();
             app.obs_path = app.services.find_obs(app.config, app.data_folder).exe;
         } else if (const auto* failed = std::get_if<ObsInstallEvent::Failed>(&event.value)) {
             app.obs_install.error = failed->text;
-        } else if (event.is<ObsInstallEvent::Finished>()) {
-            app.obs_install.job.reset();
+        }
+        if (is_job_end(event)) {
+            drop_job(app.obs_install.job, app.dropped_jobs);
             app.obs_install.progress.reset();
-            return; // anything after it is discarded
         }
     }
 }

@@ -117,8 +117,7 @@ void finish_recording(App& app, const std::filesystem::path& video)
     app.notices.clear();
     app.rec_state.value = RecState::Finished{video};
     // A job still held here would otherwise go on unseen beside the next one.
-    if (app.analysis_job.handle)
-        app.analysis_job.handle->cancel.raise();
+    drop_job(app.analysis_job.handle, app.dropped_jobs);
     app.analysis_job = AnalysisJob{};
     if (app.config.transcrire_apres_enregistrement && app.transcription_tools_ready())
         app.start_transcription(video);

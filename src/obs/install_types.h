@@ -4,6 +4,7 @@
 
 #include "platform/obs_install.h"
 #include "sync/cancel_flag.h"
+#include "sync/job_handle.h"
 #include "tools/archive.h"
 #include "tools/download.h"
 #include "tools/http.h"
@@ -24,8 +25,8 @@ struct ObsInstallOutcome {
 };
 
 // One message of an installation, in this order: Started; Progress, any
-// number; Extracting, at most one, once the download is verified; then Done
-// or Failed; Finished last.
+// number; Extracting, at most one, once the download is verified; then Done,
+// Failed or Cancelled last.
 struct ObsInstallEvent {
     struct Started {
         bool operator==(const Started&) const = default;
@@ -38,19 +39,11 @@ struct ObsInstallEvent {
         std::string version;
         bool operator==(const Extracting&) const = default;
     };
-    struct Done {
-        ObsInstallOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
-    struct Finished {
-        bool operator==(const Finished&) const = default;
-    };
+    using Done = JobDone<ObsInstallOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled; // the program's exit
 
-    std::variant<Started, Progress, Extracting, Done, Failed, Finished> value;
+    std::variant<Started, Progress, Extracting, Done, Failed, Cancelled> value;
 
     template <typename Variant>
     bool is() const

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -50,57 +51,43 @@ std::expected<ObsInstallOutcome, std::string> install_obs_copy(const fs::path& d
     return install_latest_obs(data_dir, sink, setup);
 }
 
-void send_install_event(const EventSink<ObsInstallEvent>& sink, ObsInstallEvent event)
-{
-    if (!sink.send(std::move(event)))
-        throw ObsInstallAbandoned{};
-}
-
 void drop_obs_install_event(ObsInstallEvent event)
 {
     (void)event;
 }
 
-void obs_install_worker(Sender<ObsInstallEvent> events, fs::path data_dir, RepaintHandle repaint,
-                        ObsInstallSetup setup)
+std::expected<ObsInstallOutcome, std::string> run_obs_install(const JobProgress<ObsInstallEvent>& progress,
+                                                              const ObsInstallAttempt& attempt)
 {
-    run_obs_install_worker(events, repaint, [&](const ObsInstallSink& sink) {
-        return install_obs_copy(data_dir, sink, setup);
-    });
-}
-
-void run_obs_install_worker(const Sender<ObsInstallEvent>& events, const RepaintHandle& repaint,
-                            const ObsInstallAttempt& attempt)
-{
-    EventSink<ObsInstallEvent> events_sink{events, repaint};
-    ObsInstallSink sink = [&](ObsInstallEvent event) { send_install_event(events_sink, std::move(event)); };
+    const ObsInstallSink sink = [&](ObsInstallEvent event) {
+        if (!progress(std::move(event)))
+            throw ObsInstallAbandoned{};
+    };
     try {
         sink(ObsInstallEvent{ObsInstallEvent::Started{}});
-        auto outcome = guarded(attempt, sink);
-        if (outcome)
-            sink(ObsInstallEvent{ObsInstallEvent::Done{std::move(*outcome)}});
-        else
-            sink(ObsInstallEvent{ObsInstallEvent::Failed{std::move(outcome.error())}});
-        sink(ObsInstallEvent{ObsInstallEvent::Finished{}});
+        return guarded(attempt, sink);
     } catch (const ObsInstallAbandoned&) {
-        // Nobody listens any more: stop here.
-    } catch (...) {
-        // Only the channel itself can fail here (no memory for a message); a
-        // thread must not end the process for that, and the window must
-        // still learn that the installation is over.
-        try {
-            sink(ObsInstallEvent{ObsInstallEvent::Finished{}});
-        } catch (...) {
-        }
+        return window_gone_stop();
     }
 }
 
-Receiver<ObsInstallEvent> start_obs_install(fs::path data_dir, RepaintHandle repaint, ObsInstallSetup setup)
+JobHandle<ObsInstallEvent> start_obs_install_attempt(RepaintHandle repaint, ObsInstallJobAttempt attempt)
 {
-    auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    std::thread(obs_install_worker, std::move(sender), std::move(data_dir), std::move(repaint), std::move(setup))
-        .detach();
-    return std::move(receiver);
+    return start_job<ObsInstallEvent>(
+        std::move(repaint), unexpected_failure_text("erreur inconnue"),
+        [attempt = std::move(attempt)](const CancelFlag& cancel, const JobProgress<ObsInstallEvent>& progress) {
+            return run_obs_install(progress, [&](const ObsInstallSink& sink) { return attempt(sink, cancel); });
+        });
+}
+
+JobHandle<ObsInstallEvent> start_obs_install_job(fs::path data_dir, RepaintHandle repaint, ObsInstallSetup setup)
+{
+    return start_obs_install_attempt(std::move(repaint), [data_dir = std::move(data_dir), setup = std::move(setup)](
+                                                             const ObsInstallSink& sink, const CancelFlag& cancel) {
+        ObsInstallSetup with_cancel = setup;
+        with_cancel.cancel = cancel;
+        return install_obs_copy(data_dir, sink, with_cancel);
+    });
 }
 
 std::expected<ObsInstallOutcome, std::string> install_obs_with_retries(const fs::path& data_dir,

@@ -1,9 +1,8 @@
-// Running an OBS installation: on a thread of its own for the window, or on
-// the caller's thread with retries for the OBS-installation mode.
+// Running an OBS installation: as a job for the window, or on the caller's
+// thread with retries for the OBS-installation mode.
 //
-//     Receiver<ObsInstallEvent> events = start_obs_install(*data_dir(), repaint);
-//     // each frame:
-//     while (auto event = events.try_receive()) ... until Finished
+//     JobHandle<ObsInstallEvent> job = start_obs_install_job(*data_dir(), repaint);
+//     // each frame: take_job_events(job.events, ...) until Done, Failed or Cancelled
 //
 //     auto outcome = install_obs_with_retries(*data_dir());   // blocks, up to 58 s of waits
 //
@@ -13,8 +12,8 @@
 #pragma once
 
 #include "obs/install_types.h"
-#include "sync/channel.h"
-#include "sync/event_sink.h"
+#include "sync/job_handle.h"
+#include "sync/repaint.h"
 
 #include <array>
 #include <chrono>
@@ -29,14 +28,10 @@
                                                                              const ObsInstallSink& sink,
                                                                              const ObsInstallSetup& setup = {});
 
-// Thrown by send_install_event when the window no longer listens: the
-// worker then ends where it stands (its working files are swept by a later
-// clean_obs_folder).
+// Thrown by the job's sink when the window no longer listens: the
+// installation then ends where it stands (its working files are swept by a
+// later clean_obs_folder).
 struct ObsInstallAbandoned {};
-
-// Sends the message through the sink (which asks the window for a repaint).
-// Throws ObsInstallAbandoned when the receiver is gone.
-void send_install_event(const EventSink<ObsInstallEvent>& sink, ObsInstallEvent event);
 
 // The sink of the OBS-installation mode: drops the message.
 void drop_obs_install_event(ObsInstallEvent event);
@@ -44,23 +39,22 @@ void drop_obs_install_event(ObsInstallEvent event);
 // One installation attempt as the worker and the retries run it.
 using ObsInstallAttempt = std::function<std::expected<ObsInstallOutcome, std::string>(const ObsInstallSink&)>;
 
-// The worker thread's body: Started, the installation's Progress and
-// Extracting messages, Done or Failed, then Finished. One attempt, no retry.
-// Done or Failed and Finished are sent whatever happens inside the
-// installation, an unexpected exception included, so the window never waits
-// for an end that does not come.
-void obs_install_worker(Sender<ObsInstallEvent> events, std::filesystem::path data_dir, RepaintHandle repaint,
-                        ObsInstallSetup setup = {});
+// The job's body: Started, then the attempt with its Progress and Extracting
+// messages; its outcome, or its failure sentence (an unexpected exception
+// included). It stops at its next message once the window no longer listens.
+[[nodiscard]] std::expected<ObsInstallOutcome, std::string> run_obs_install(
+    const JobProgress<ObsInstallEvent>& progress, const ObsInstallAttempt& attempt);
 
-// The same body around any attempt.
-void run_obs_install_worker(const Sender<ObsInstallEvent>& events, const RepaintHandle& repaint,
-                            const ObsInstallAttempt& attempt);
+// One attempt, no retry, as a job whose cancel flag (raised at the program's
+// exit) ends the installation's requests: Started, Progress and Extracting,
+// then Done, Failed or Cancelled.
+JobHandle<ObsInstallEvent> start_obs_install_job(std::filesystem::path data_dir, RepaintHandle repaint,
+                                                 ObsInstallSetup setup = {});
 
-// Starts the worker on a detached thread and gives the window's end of its
-// channel. The thread ends after Finished, or at its next message once the
-// receiver is dropped.
-Receiver<ObsInstallEvent> start_obs_install(std::filesystem::path data_dir, RepaintHandle repaint,
-                                            ObsInstallSetup setup = {});
+// The same job around any attempt, which gets the job's cancel flag.
+using ObsInstallJobAttempt =
+    std::function<std::expected<ObsInstallOutcome, std::string>(const ObsInstallSink&, const CancelFlag&)>;
+JobHandle<ObsInstallEvent> start_obs_install_attempt(RepaintHandle repaint, ObsInstallJobAttempt attempt);
 
 // The waits before attempts 2 to 5.
 using ObsInstallRetryWaits = std::array<std::chrono::milliseconds, 4>;

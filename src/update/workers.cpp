@@ -2,30 +2,40 @@
 
 #include "platform/private_files.h"
 
+#include <expected>
+#include <string>
 #include <utility>
+#include <variant>
 
-WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel)
+JobHandle<UpdateCheckEvent> start_update_check(UpdateSite site, RepaintHandle repaint)
 {
-    return WorkerThread::start([sink = std::move(sink), site = std::move(site), cancel = std::move(cancel)] {
-        try {
-            // A receiver that is gone just drops the result.
-            (void)sink.send(check_for_update(site, cancel));
-        } catch (...) {
-            // Nothing is sent: the window sees the channel close empty.
-        }
-    });
+    return start_job<UpdateCheckEvent>(
+        std::move(repaint), UPDATE_CHECK_STOPPED_TEXT,
+        [site = std::move(site)](const CancelFlag& cancel,
+                                 const JobProgress<UpdateCheckEvent>&) -> std::expected<UpdateCheckResult, std::string> {
+            try {
+                UpdateCheckResult result = check_for_update(site, cancel);
+                if (auto* failed = std::get_if<UpdateCheckResult::Failed>(&result.value))
+                    return std::unexpected(std::move(failed->text));
+                return result;
+            } catch (...) {
+                return std::unexpected(std::string(UPDATE_CHECK_STOPPED_TEXT));
+            }
+        });
 }
 
-WorkerThread start_update_download(Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                   UpdateSite site, CancelFlag cancel)
+JobHandle<UpdateDownloadEvent> start_update_download(Manifest manifest, DownloadedBytes received, UpdateSite site,
+                                                     RepaintHandle repaint)
 {
-    return WorkerThread::start([manifest = std::move(manifest), received = std::move(received),
-                                sink = std::move(sink), site = std::move(site), cancel = std::move(cancel)] {
-        try {
-            (void)sink.send(download_update(manifest, update_installer_folder(), *received, HttpsOnly::Yes,
-                                            site.ca_file, cancel));
-        } catch (...) {
-            // Nothing is sent: the window sees the channel close empty.
-        }
-    });
+    return start_job<UpdateDownloadEvent>(
+        std::move(repaint), UPDATE_DOWNLOAD_STOPPED_TEXT,
+        [manifest = std::move(manifest), received = std::move(received), site = std::move(site)](
+            const CancelFlag& cancel, const JobProgress<UpdateDownloadEvent>&) -> DownloadResult {
+            try {
+                return download_update(manifest, update_installer_folder(), *received, HttpsOnly::Yes, site.ca_file,
+                                       cancel);
+            } catch (...) {
+                return std::unexpected(std::string(UPDATE_DOWNLOAD_STOPPED_TEXT));
+            }
+        });
 }

@@ -1,35 +1,43 @@
-// The three short-lived threads of the program's self-update: the automatic
-// check, the manual check and the installer download. Each gets a fresh
-// channel, sends exactly one message through its sink (which asks the window
-// for a repaint) and ends; a window that stopped listening is simply not
-// told. A check ends within about 20 s, a download within 900 s; raising the
-// thread's cancel flag (the program's exit does) ends either within about a
-// second, so no secure exchange runs on while the process ends.
+// The two jobs of the program's self-update: a check (automatic or manual)
+// and the installer download. Each runs through start_job and sends exactly
+// one message, its final event (which asks the window for a repaint): Done,
+// Failed with a ready-to-show sentence, or Cancelled. A check ends within
+// about 20 s, a download within 900 s; raising the job's cancel flag (the
+// program's exit does) ends either within about a second, so no secure
+// exchange runs on while the process ends.
 //
-//     auto [tx, rx] = make_channel<UpdateCheckResult>();
-//     WorkerThread check = start_update_check({std::move(tx), repaint}, site);
+//     JobHandle<UpdateCheckEvent> check = start_update_check(site, repaint);
 //
 //     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
-//     auto [dtx, drx] = make_channel<DownloadResult>();
-//     WorkerThread download = start_update_download(manifest, received, {std::move(dtx), repaint}, site);
-//     // each frame: received->load() for the progress, drx.try_receive() for the end
+//     JobHandle<UpdateDownloadEvent> download = start_update_download(manifest, received, site, repaint);
+//     // each frame: received->load() for the progress, take_job_events(download.events, ...) for the end
 //
-// A thread that fails unexpectedly sends nothing: its channel then closes
-// empty, which the window reports with its own text.
+// A job that fails unexpectedly ends Failed with "La recherche s'est
+// arrêtée." or "Le téléchargement s'est arrêté de façon inattendue.".
 #pragma once
 
-#include "sync/cancel_flag.h"
-#include "sync/event_sink.h"
-#include "sync/worker_thread.h"
+#include "sync/job_handle.h"
+#include "sync/repaint.h"
 #include "update/check.h"
 #include "update/installer.h"
 #include "update/manifest.h"
 #include "update/update_site.h"
 
-// The automatic or manual check: check_for_update, then its result.
-WorkerThread start_update_check(EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel = {});
+#include <filesystem>
+
+// A check's end: Done with UpToDate or Available; a check that could not
+// answer is Failed with its sentence.
+using UpdateCheckEvent = JobEndEvent<UpdateCheckResult>;
+// A download's end: Done with the checked installer's path.
+using UpdateDownloadEvent = JobEndEvent<std::filesystem::path>;
+
+inline constexpr const char* UPDATE_CHECK_STOPPED_TEXT = "La recherche s'est arrêtée.";
+inline constexpr const char* UPDATE_DOWNLOAD_STOPPED_TEXT = "Le téléchargement s'est arrêté de façon inattendue.";
+
+// The automatic or manual check: check_for_update.
+JobHandle<UpdateCheckEvent> start_update_check(UpdateSite site, RepaintHandle repaint);
 
 // The download of the manifest's installer into update_installer_folder(),
-// https only, storing its progress in `received`; then its result.
-WorkerThread start_update_download(Manifest manifest, DownloadedBytes received, EventSink<DownloadResult> sink,
-                                   UpdateSite site, CancelFlag cancel = {});
+// https only, storing its progress in `received`.
+JobHandle<UpdateDownloadEvent> start_update_download(Manifest manifest, DownloadedBytes received, UpdateSite site,
+                                                     RepaintHandle repaint);

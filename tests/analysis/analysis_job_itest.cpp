@@ -85,9 +85,7 @@ struct AnalysisScene {
                 cancel.raise();
         });
         ASSERT_FALSE(cancelled.empty());
-        const auto* failed = std::get_if<AnalysisEvent::Failed>(&cancelled.back().value);
-        ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->text, "Transcription annulée.");
+        EXPECT_EQ(cancelled.back(), AnalysisEvent{AnalysisEvent::Cancelled{}});
         EXPECT_EQ(work_files(), (std::vector<std::string>{"moi.part0000.json", "origine.txt"}));
     }
 
@@ -260,7 +258,7 @@ TEST_F(AnalysisJob, ACancelDuringTheSlideStepEndsTheJobOnceTheTranscriptAndGuide
             cancel.raise();
     });
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(failure_of(events.back()), "Transcription annulée.");
+    EXPECT_EQ(events.back(), AnalysisEvent{AnalysisEvent::Cancelled{}});
     for (const char* extension : {"json", "srt", "vtt", "txt"})
         EXPECT_TRUE(fs::exists(fs::path(scene.video).replace_extension(extension))) << extension;
     EXPECT_TRUE(fs::exists(scene.folder.path() / "cours.index.md"));

@@ -1,4 +1,5 @@
 // The FFmpeg runs against Debian's FFmpeg on media made here with its lavfi sources.
+#include "analysis/cancelled_texts.h"
 #include "analysis/ffmpeg_run.h"
 #include "analysis/slides/slides_run.h"
 
@@ -192,7 +193,7 @@ TEST_F(FfmpegRuns, ACancelStopsAnExtractionWithinARound)
     auto ended_at = Clock::now();
     canceller.join();
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error(), "Transcription annulée.");
+    EXPECT_EQ(done.error(), TRANSCRIPTION_CANCELLED_TEXT);
     EXPECT_LT(ended_at - raised_at, 2s);
 }
 

@@ -435,7 +435,7 @@ TEST(AppObsInstall, WithoutADataFolderOnlyTheErrorIsSet)
     EXPECT_FALSE(app.obs_install.progress);
 }
 
-TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
+TEST(AppObsInstall, ProgressAndDoneInOneFrame)
 {
     AppDriver d;
     App& app = d.start();
@@ -449,7 +449,6 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
                                   ObsInstallEvent{ObsInstallEvent::Progress{{"31.1.2", 50, 200}}},
                                   ObsInstallEvent{ObsInstallEvent::Extracting{"31.1.2"}},
                                   ObsInstallEvent{ObsInstallEvent::Done{{"31.1.2", true}}},
-                                  ObsInstallEvent{ObsInstallEvent::Finished{}},
                                   ObsInstallEvent{ObsInstallEvent::Failed{"après la fin"}}})
         sender.send(event);
     d.obs_exe = obs / "31.1.2" / "bin" / "64bit" / "obs64";
@@ -457,7 +456,7 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
     d.frame();
     EXPECT_FALSE(app.obs_install.job);
     EXPECT_FALSE(app.obs_install.progress);
-    EXPECT_FALSE(app.obs_install.error); // nothing after Finished is handled
+    EXPECT_FALSE(app.obs_install.error); // nothing after Done is handled
     EXPECT_EQ(app.config.obs_version, "31.1.2");
     EXPECT_EQ(app.obs_path, d.obs_exe);
     ASSERT_TRUE(app.settings_save.wait_idle(10s));
@@ -470,7 +469,7 @@ TEST(AppObsInstall, ProgressDoneAndFinishedInOneFrame)
     EXPECT_TRUE(fs::exists(obs / "31.1.2"));
 }
 
-TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
+TEST(AppObsInstall, AFailureEndsTheInstallationAndStaysShown)
 {
     AppDriver d;
     App& app = d.start();
@@ -482,11 +481,8 @@ TEST(AppObsInstall, ProgressAndFailureAreKeptUntilFinished)
     EXPECT_EQ(app.obs_install.progress, (std::pair<uint64_t, uint64_t>(10, 0)));
     sender.send(ObsInstallEvent{ObsInstallEvent::Failed{"Téléchargement impossible."}});
     d.frame();
-    EXPECT_TRUE(app.obs_install.job);
-    EXPECT_EQ(app.obs_install.error, "Téléchargement impossible.");
-    sender.send(ObsInstallEvent{ObsInstallEvent::Finished{}});
-    d.frame();
     EXPECT_FALSE(app.obs_install.job);
+    EXPECT_FALSE(app.obs_install.progress);
     EXPECT_EQ(app.obs_install.error, "Téléchargement impossible.");
     EXPECT_FALSE(app.obs_path);
 }

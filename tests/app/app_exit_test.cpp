@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <expected>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -65,6 +67,17 @@ int children_named(const std::string& name)
     return count;
 }
 
+// A worker still busy past the bound: the exit says so within it, and the
+// window then ends the process at once.
+void expect_exit_gives_up_at_the_bound(App& app)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(app.on_exit());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, workers_exit_bound);
+    EXPECT_LT(waited, workers_exit_bound + 2s);
+}
+
 } // namespace
 
 TEST(AppExit, StopsEveryWorkerTheWindowFollowsAndWaitsForIt)
@@ -80,11 +93,10 @@ TEST(AppExit, StopsEveryWorkerTheWindowFollowsAndWaitsForIt)
     app.analysis_job.handle = handle_of<AnalysisEvent>(workers[0]);
     app.summary_job.handle = handle_of<SummaryEvent>(workers[1]);
     app.obs_install.job = handle_of<ObsInstallEvent>(workers[2]);
-    app.update_ui.auto_check = handle_of<UpdateCheckResult>(workers[3]);
-    app.update_ui.manual_check = handle_of<UpdateCheckResult>(workers[4]);
-    app.update_ui.state.value = UpdateState::Downloading{std::make_shared<std::atomic<uint64_t>>(0), Manifest{},
-                                                         make_channel<DownloadResult>().receiver,
-                                                         std::move(workers[5].thread), workers[5].cancel};
+    app.update_ui.auto_check = handle_of<UpdateCheckEvent>(workers[3]);
+    app.update_ui.manual_check = handle_of<UpdateCheckEvent>(workers[4]);
+    app.update_ui.download = handle_of<UpdateDownloadEvent>(workers[5]);
+    app.update_ui.state.value = UpdateState::Downloading{std::make_shared<std::atomic<uint64_t>>(0), Manifest{}};
     EXPECT_TRUE(app.on_exit());
     for (size_t i = 0; i < workers.size(); ++i) {
         EXPECT_TRUE(workers[i].cancel.is_raised()) << i;
@@ -101,11 +113,58 @@ TEST(AppExit, AWorkerThatIgnoresItsFlagIsLeftOnceTheBoundHasPassed)
     app.summary_job.handle =
         JobHandle<SummaryEvent>{make_channel<SummaryEvent>().receiver, CancelFlag{}, std::move(stuck)};
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(app.on_exit()); // the window then ends the process at once
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, workers_exit_bound);
-    EXPECT_LT(waited, workers_exit_bound + 2s);
+    expect_exit_gives_up_at_the_bound(app);
+    release.set_value();
+}
+
+// Jobs the window let go (cleared, or given up at a recording's start)
+// whose threads read no flag, as a first-time model download: the exit
+// waits for them within the same bound as the jobs it holds.
+TEST(AppExit, JobsTheWindowLetGoAreWaitedForToo)
+{
+    struct Case {
+        std::string name;
+        std::function<void(App&)> let_go;
+    };
+    const std::vector<Case> cases = {
+        {"cleared", [](App& app) { app.clear_transcription(); }},
+        {"recording started", [](App& app) { app.start_recording(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver d;
+        d.obs_exe = d.temp.path() / "obs64";
+        App& app = d.start();
+        app.config.recordings_dir = d.temp.path();
+        // Some work that goes on to its end whatever its flag says.
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        app.analysis_job.handle = start_job<AnalysisEvent>(
+            RepaintHandle{}, "", [ended](const CancelFlag&, const JobProgress<AnalysisEvent>&) {
+                std::this_thread::sleep_for(200ms);
+                ended->store(true);
+                return std::expected<AnalysisOutcome, std::string>(std::unexpected("fin"));
+            });
+        c.let_go(app);
+        ASSERT_FALSE(app.analysis_job.handle);
+        EXPECT_TRUE(app.on_exit());
+        EXPECT_TRUE(ended->load()) << "the exit returned while the job still ran";
+    }
+}
+
+TEST(AppExit, AJobLetGoThatOutlivesTheBoundIsReported)
+{
+    AppDriver d;
+    App& app = d.start();
+    std::promise<void> release;
+    app.summary_job.handle = start_job<SummaryEvent>(
+        RepaintHandle{}, "",
+        [released = release.get_future().share()](const CancelFlag&, const JobProgress<SummaryEvent>&) {
+            released.wait();
+            return std::expected<SummaryOutcome, std::string>(std::unexpected("fin"));
+        });
+    app.clear_summary();
+
+    expect_exit_gives_up_at_the_bound(app);
     release.set_value();
 }
 
@@ -136,6 +195,6 @@ TEST(AppExit, NoChildProgramOfATranscriptionOutlivesIt)
         AnalysisEvent last;
         while (app.analysis_job.handle->events.poll(last) == ReceiveStatus::Value) {
         }
-        EXPECT_EQ(last, AnalysisEvent{AnalysisEvent::Failed{"Transcription annulée."}});
+        EXPECT_EQ(last, AnalysisEvent{AnalysisEvent::Cancelled{}});
     }
 }

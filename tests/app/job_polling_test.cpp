@@ -1,6 +1,8 @@
 // The job records as the frames drain them, with channels the test feeds.
 #include "app/app.h"
 
+#include "analysis/cancelled_texts.h"
+
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
@@ -78,45 +80,50 @@ TEST(AnalysisJobPolling, DoneKeepsTheTargetAndNothingAfterItIsHandled)
     // A later failure replaces the earlier result.
     app.analysis_job.target = "/v/d.mkv";
     sender = feed(app.analysis_job.handle);
-    sender.send({A::Failed{"Transcription annulée."}});
+    sender.send({A::Failed{"Échec de l'extraction."}});
     d.frame();
     EXPECT_FALSE(app.analysis_job.result);
     EXPECT_FALSE(app.analysis_job.target);
-    EXPECT_EQ(app.analysis_job.error, "Transcription annulée.");
+    EXPECT_EQ(app.analysis_job.error, "Échec de l'extraction.");
 }
 
-TEST(AnalysisJobPolling, DoneWithAutoSummarizeStartsTheFormattingInTheSameFrame)
+// The window words these endings itself: a job stopped abnormally (its
+// channel closed before its final event) and a cancel, each job with its
+// own sentence.
+TEST(JobPolling, EndingsWithoutASentenceGetTheWindowsOwn)
 {
-    AppDriver d;
-    App& app = d.start();
-    app.config.auto_summarize = true;
-    const fs::path video = d.temp.path() / "cours.mkv";
-    app.analysis_job.target = video;
-    Sender<AnalysisEvent> sender = feed(app.analysis_job.handle);
-    sender.send({A::Done{outcome}});
-    d.frame();
-    EXPECT_FALSE(app.pending_summary);
-    EXPECT_TRUE(app.summary_job.running());
-    EXPECT_EQ(app.summary_job.stage, "Démarrage du résumé…");
-    EXPECT_EQ(app.analysis_job.result, outcome);
-}
-
-TEST(JobPolling, AChannelClosedBeforeItsFinalEventGivesTheFixedText)
-{
-    AppDriver d;
-    App& app = d.start();
-    {
-        Sender<AnalysisEvent> analysis = feed(app.analysis_job.handle);
-        Sender<SummaryEvent> summary = feed(app.summary_job.handle);
-        analysis.send({A::Stage{"Extraction"}});
-        summary.send({S::Stage{"Mise en forme"}});
-    } // both workers gone without a word
-    d.frame();
-    EXPECT_FALSE(app.analysis_job.running());
-    EXPECT_EQ(app.analysis_job.error, "L'analyse s'est arrêtée de façon inattendue.");
-    EXPECT_EQ(app.analysis_job.stage, "");
-    EXPECT_FALSE(app.summary_job.running());
-    EXPECT_EQ(app.summary_job.error, "Le travail de l'IA s'est arrêté de façon inattendue.");
+    struct Case {
+        std::string name;
+        bool cancelled; // else both workers go without a word
+        std::string analysis_text;
+        std::string summary_text;
+    };
+    const Case cases[] = {
+        {"closed", false, "L'analyse s'est arrêtée de façon inattendue.",
+         "Le travail de l'IA s'est arrêté de façon inattendue."},
+        {"cancelled", true, TRANSCRIPTION_CANCELLED_TEXT, AI_CANCELLED_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver d;
+        App& app = d.start();
+        {
+            Sender<AnalysisEvent> analysis = feed(app.analysis_job.handle);
+            Sender<SummaryEvent> summary = feed(app.summary_job.handle);
+            analysis.send({A::Stage{"Extraction"}});
+            summary.send({S::Stage{"Mise en forme"}});
+            if (c.cancelled) {
+                analysis.send({A::Cancelled{}});
+                summary.send({S::Cancelled{}});
+            }
+        }
+        d.frame();
+        EXPECT_FALSE(app.analysis_job.running());
+        EXPECT_EQ(app.analysis_job.error, c.analysis_text);
+        EXPECT_EQ(app.analysis_job.stage, "");
+        EXPECT_FALSE(app.summary_job.running());
+        EXPECT_EQ(app.summary_job.error, c.summary_text);
+    }
 }
 
 TEST(SummaryJobPolling, DoneMarksTheRecordingsListForARescan)

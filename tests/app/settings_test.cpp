@@ -540,8 +540,8 @@ TEST(SettingsPage, AboutTabFollowsTheUpdateState)
     EXPECT_TRUE(s.shows("Morvela est à jour (version 0.8.1)."));
 
     // A check under way: the button is disabled and the status hidden.
-    auto [sender, receiver] = make_channel<UpdateCheckResult>();
-    s.d.app->update_ui.manual_check = JobHandle<UpdateCheckResult>{std::move(receiver), CancelFlag{}, WorkerThread{}};
+    auto [sender, receiver] = make_channel<UpdateCheckEvent>();
+    s.d.app->update_ui.manual_check = JobHandle<UpdateCheckEvent>{std::move(receiver), CancelFlag{}, WorkerThread{}};
     s.frame();
     EXPECT_TRUE(s.shows("Recherche en cours…"));
     EXPECT_FALSE(s.shows("Morvela est à jour (version 0.8.1)."));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -19,20 +20,24 @@ namespace {
 using Events = std::vector<ObsInstallEvent>;
 
 const ObsInstallEvent STARTED{ObsInstallEvent::Started{}};
-const ObsInstallEvent FINISHED{ObsInstallEvent::Finished{}};
 
-// Runs the worker body to its end on a thread and gives every message it sent.
+// Every message of a job up to the closing of its channel.
+Events events_of(JobHandle<ObsInstallEvent>& job)
+{
+    Events events;
+    ObsInstallEvent event;
+    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)
+        events.push_back(std::move(event));
+    EXPECT_TRUE(job.thread.wait_for(10s));
+    return events;
+}
+
+// Runs the attempt as the window's job and gives every message it sent.
 Events run_worker(const ObsInstallAttempt& attempt)
 {
-    auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    std::thread worker([&attempt, sender = std::move(sender)]() mutable {
-        run_obs_install_worker(sender, RepaintHandle(), attempt);
-    });
-    worker.join();
-    Events events;
-    while (auto event = receiver.try_receive())
-        events.push_back(std::move(*event));
-    return events;
+    JobHandle<ObsInstallEvent> job = start_obs_install_attempt(
+        RepaintHandle(), [&attempt](const ObsInstallSink& sink, const CancelFlag&) { return attempt(sink); });
+    return events_of(job);
 }
 
 std::string digest_of(std::string_view bytes)
@@ -47,12 +52,12 @@ std::string digest_of(std::string_view bytes)
 TEST(ObsInstallWorker, SendsItsFinalMessagesWhateverTheAttemptDoes)
 {
     EXPECT_EQ(run_worker([](const ObsInstallSink&) { return ObsInstallOutcome{"31.1.2", false}; }),
-              (Events{STARTED, {ObsInstallEvent::Done{{"31.1.2", false}}}, FINISHED}));
+              (Events{STARTED, {ObsInstallEvent::Done{{"31.1.2", false}}}}));
 
     EXPECT_EQ(run_worker([](const ObsInstallSink&) -> std::expected<ObsInstallOutcome, std::string> {
                   return std::unexpected("refusé");
               }),
-              (Events{STARTED, {ObsInstallEvent::Failed{"refusé"}}, FINISHED}));
+              (Events{STARTED, {ObsInstallEvent::Failed{"refusé"}}}));
 
     EXPECT_EQ(run_worker([](const ObsInstallSink& sink) -> std::expected<ObsInstallOutcome, std::string> {
                   sink({ObsInstallEvent::Extracting{"31.1.2"}});
@@ -60,30 +65,39 @@ TEST(ObsInstallWorker, SendsItsFinalMessagesWhateverTheAttemptDoes)
               }),
               (Events{STARTED,
                       {ObsInstallEvent::Extracting{"31.1.2"}},
-                      {ObsInstallEvent::Failed{"Erreur inattendue pendant l'installation d'OBS : disque plein"}},
-                      FINISHED}));
+                      {ObsInstallEvent::Failed{"Erreur inattendue pendant l'installation d'OBS : disque plein"}}}));
 
     EXPECT_EQ(run_worker([](const ObsInstallSink&) -> std::expected<ObsInstallOutcome, std::string> { throw 42; }),
               (Events{STARTED,
-                      {ObsInstallEvent::Failed{"Erreur inattendue pendant l'installation d'OBS : erreur inconnue"}},
-                      FINISHED}));
+                      {ObsInstallEvent::Failed{"Erreur inattendue pendant l'installation d'OBS : erreur inconnue"}}}));
 }
 
 TEST(ObsInstallWorker, StopsAtItsNextMessageOnceNobodyListens)
 {
-    auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    int steps_after_drop = 0;
-    std::thread worker([&, sender = std::move(sender)]() mutable {
-        run_obs_install_worker(sender, RepaintHandle(), [&](const ObsInstallSink& sink) {
-            sink({ObsInstallEvent::Progress{{"31.1.2", 1, 3}}});
-            receiver.close();
+    std::promise<void> window_gone;
+    std::atomic<int> steps_after_drop = 0;
+    JobHandle<ObsInstallEvent> job = start_obs_install_attempt(
+        RepaintHandle(), [&](const ObsInstallSink& sink, const CancelFlag&) {
+            window_gone.get_future().wait();
             sink({ObsInstallEvent::Progress{{"31.1.2", 2, 3}}});
             ++steps_after_drop;
             return ObsInstallOutcome{"31.1.2", true};
         });
-    });
-    worker.join();
+    job.events.close();
+    window_gone.set_value();
+    EXPECT_TRUE(job.thread.wait_for(10s));
     EXPECT_EQ(steps_after_drop, 0);
+}
+
+TEST(ObsInstallWorker, TheJobsFlagReachesTheInstallationAndEndsItCancelled)
+{
+    JobHandle<ObsInstallEvent> job = start_obs_install_attempt(
+        RepaintHandle(), [](const ObsInstallSink&, const CancelFlag& cancel) -> std::expected<ObsInstallOutcome, std::string> {
+            cancel.wait_raised();
+            return std::unexpected("arrêtée par la sortie");
+        });
+    job.cancel.raise();
+    EXPECT_EQ(events_of(job), (Events{STARTED, {ObsInstallEvent::Cancelled{}}}));
 }
 
 TEST(ObsInstallRetries, WaitsBetweenAttemptsAndKeepsTheLastText)
@@ -135,12 +149,8 @@ TEST(ObsInstallWorker, RunsADownloadInstallationFromStartToFinish)
     setup.source = ObsCopySource::ReleaseArchive;
     setup.addresses = server.addresses();
 
-    auto [sender, receiver] = make_channel<ObsInstallEvent>();
-    std::thread worker(obs_install_worker, std::move(sender), temp.path(), RepaintHandle(), setup);
-    worker.join();
-    Events events;
-    while (auto event = receiver.try_receive())
-        events.push_back(std::move(*event));
+    JobHandle<ObsInstallEvent> job = start_obs_install_job(temp.path(), RepaintHandle(), setup);
+    const Events events = events_of(job);
 
     const uint64_t size = archive.size();
     Events expected{STARTED};
@@ -149,15 +159,10 @@ TEST(ObsInstallWorker, RunsADownloadInstallationFromStartToFinish)
     expected.push_back({ObsInstallEvent::Progress{{"31.1.2", size, size}}});
     expected.push_back({ObsInstallEvent::Extracting{"31.1.2"}});
     expected.push_back({ObsInstallEvent::Done{{"31.1.2", true}}});
-    expected.push_back(FINISHED);
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(fs::exists(obs_exe_path(temp.path() / "obs" / "31.1.2")));
 
-    // Installed already: three messages.
-    auto [again_sender, again] = make_channel<ObsInstallEvent>();
-    std::thread(obs_install_worker, std::move(again_sender), temp.path(), RepaintHandle(), setup).join();
-    Events second;
-    while (auto event = again.try_receive())
-        second.push_back(std::move(*event));
-    EXPECT_EQ(second, (Events{STARTED, {ObsInstallEvent::Done{{"31.1.2", false}}}, FINISHED}));
+    // Installed already: two messages.
+    JobHandle<ObsInstallEvent> again = start_obs_install_job(temp.path(), RepaintHandle(), setup);
+    EXPECT_EQ(events_of(again), (Events{STARTED, {ObsInstallEvent::Done{{"31.1.2", false}}}}));
 }

@@ -93,25 +93,30 @@ App& AppDriver::start()
     services.update_site = update_site;
     services.maker_links = maker_links;
     if (real_update_workers) {
-        services.start_update_check = [](EventSink<UpdateCheckResult> sink, UpdateSite site, CancelFlag cancel) {
-            return start_update_check(std::move(sink), std::move(site), std::move(cancel));
+        services.start_update_check = [](UpdateSite site, RepaintHandle repaint) {
+            return start_update_check(std::move(site), std::move(repaint));
         };
-        services.start_update_download = [](Manifest manifest, DownloadedBytes received,
-                                            EventSink<DownloadResult> sink, UpdateSite site, CancelFlag cancel) {
-            return start_update_download(std::move(manifest), std::move(received), std::move(sink), std::move(site),
-                                         std::move(cancel));
+        services.start_update_download = [](Manifest manifest, DownloadedBytes received, UpdateSite site,
+                                            RepaintHandle repaint) {
+            return start_update_download(std::move(manifest), std::move(received), std::move(site),
+                                         std::move(repaint));
         };
     } else {
-        services.start_update_check = [this](EventSink<UpdateCheckResult> sink, UpdateSite, CancelFlag cancel) {
-            update_checks.push_back(std::move(sink));
-            update_cancels.push_back(std::move(cancel));
-            return WorkerThread{};
+        services.start_update_check = [this](UpdateSite, RepaintHandle repaint) {
+            auto [sender, receiver] = make_channel<UpdateCheckEvent>();
+            update_checks.push_back({std::move(sender), std::move(repaint)});
+            CancelFlag cancel;
+            update_cancels.push_back(cancel);
+            return JobHandle<UpdateCheckEvent>{std::move(receiver), cancel, WorkerThread{}};
         };
-        services.start_update_download = [this](Manifest manifest, DownloadedBytes received,
-                                                EventSink<DownloadResult> sink, UpdateSite, CancelFlag cancel) {
-            downloads.push_back(StartedDownload{std::move(manifest), std::move(received), std::move(sink)});
-            update_cancels.push_back(std::move(cancel));
-            return WorkerThread{};
+        services.start_update_download = [this](Manifest manifest, DownloadedBytes received, UpdateSite,
+                                                RepaintHandle repaint) {
+            auto [sender, receiver] = make_channel<UpdateDownloadEvent>();
+            downloads.push_back(
+                StartedDownload{std::move(manifest), std::move(received), {std::move(sender), std::move(repaint)}});
+            CancelFlag cancel;
+            update_cancels.push_back(cancel);
+            return JobHandle<UpdateDownloadEvent>{std::move(receiver), cancel, WorkerThread{}};
         };
     }
     services.run_installer = [this](const std::filesystem::path& installer) -> std::expected<void, std::string> {
@@ -210,4 +215,18 @@ nlohmann::json AppDriver::saved_config() const
     if (!file)
         return nullptr;
     return nlohmann::json::parse(file, nullptr, false);
+}
+
+UpdateCheckEvent AppDriver::job_end_of(UpdateCheckResult result)
+{
+    if (auto* failed = std::get_if<UpdateCheckResult::Failed>(&result.value))
+        return UpdateCheckEvent{UpdateCheckEvent::Failed{std::move(failed->text)}};
+    return UpdateCheckEvent{UpdateCheckEvent::Done{std::move(result)}};
+}
+
+UpdateDownloadEvent AppDriver::job_end_of(DownloadResult result)
+{
+    if (!result)
+        return UpdateDownloadEvent{UpdateDownloadEvent::Failed{std::move(result.error())}};
+    return UpdateDownloadEvent{UpdateDownloadEvent::Done{std::move(*result)}};
 }

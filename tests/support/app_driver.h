@@ -77,9 +77,10 @@ public:
     std::optional<Receiver<RecorderCommand>> commands;
     std::optional<Sender<RecorderEvent>> events;
 
-    // The self-update's workers. Unless real_update_workers is set before
+    // The self-update's jobs. Unless real_update_workers is set before
     // start(), the checks and downloads the app starts are held here (send
-    // their one message, or release the sink's sender to close the channel);
+    // their one answer as the real job ends with it, or release the sender
+    // to close the channel);
     // real ones run against update_site. The installer is never started: its
     // starts are recorded, and it fails with installer_refusal when set.
     // update_site stands for the one a build names; reset it for a build
@@ -93,11 +94,27 @@ public:
         {"Site de Morvela", "https://maj.example/"},
         {"Code source de Morvela", "https://maj.example/code"},
     }};
-    std::vector<EventSink<UpdateCheckResult>> update_checks; // in the order started
+    // The window's end of a held check or download.
+    template <typename Event, typename Answer>
+    struct HeldJobEnd {
+        Sender<Event> sender;
+        RepaintHandle repaint;
+        // A failed answer ends the job Failed with its sentence, any other
+        // Done with it.
+        bool send(Answer answer) const
+        {
+            const bool sent = sender.send(job_end_of(std::move(answer)));
+            repaint.request_repaint();
+            return sent;
+        }
+    };
+    static UpdateCheckEvent job_end_of(UpdateCheckResult result);
+    static UpdateDownloadEvent job_end_of(DownloadResult result);
+    std::vector<HeldJobEnd<UpdateCheckEvent, UpdateCheckResult>> update_checks; // in the order started
     struct StartedDownload {
         Manifest manifest;
         DownloadedBytes received;
-        EventSink<DownloadResult> sink;
+        HeldJobEnd<UpdateDownloadEvent, DownloadResult> sink;
     };
     std::vector<StartedDownload> downloads;
     std::vector<CancelFlag> update_cancels; // of every check and download started, in order

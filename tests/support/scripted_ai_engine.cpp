@@ -22,7 +22,7 @@ AiEngineRun ScriptedAiEngine::runner()
     };
 }
 
-SummarySink RecordedSummaryEvents::sink()
+JobProgress<SummaryEvent> RecordedSummaryEvents::sink()
 {
     return [this](SummaryEvent event) {
         events.push_back(std::move(event));

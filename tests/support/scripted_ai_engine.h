@@ -33,6 +33,6 @@ struct RecordedSummaryEvents {
     std::vector<SummaryEvent> events;
     bool listening = true;
 
-    SummarySink sink();
+    JobProgress<SummaryEvent> sink();
     std::vector<std::string> stages() const;
 };

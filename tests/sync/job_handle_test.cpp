@@ -27,7 +27,10 @@ struct TestEvent {
         std::string text;
         bool operator==(const Failed&) const = default;
     };
-    std::variant<Step, Done, Failed> value;
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    std::variant<Step, Done, Failed, Cancelled> value;
     bool operator==(const TestEvent&) const = default;
 };
 
@@ -45,14 +48,6 @@ std::vector<TestEvent> events_of(JobHandle<TestEvent>& job)
 }
 
 } // namespace
-
-TEST(JobEnding, WindowGoneThenOutcomeThenCancel)
-{
-    EXPECT_EQ(job_ending(true, true, true), JobEnding::WindowGone);
-    EXPECT_EQ(job_ending(false, true, true), JobEnding::Done);
-    EXPECT_EQ(job_ending(false, false, true), JobEnding::Cancelled);
-    EXPECT_EQ(job_ending(false, false, false), JobEnding::Failed);
-}
 
 TEST(StartJob, SendsTheProgressThenExactlyOneFinalEvent)
 {
@@ -72,12 +67,20 @@ TEST(StartJob, SendsTheProgressThenExactlyOneFinalEvent)
              return std::expected<std::string, std::string>(std::unexpected("Échec."));
          },
          TestEvent{TestEvent::Failed{"Échec."}}},
+        // A cancel is its own ending, whatever sentence the body gave.
         {"cancelled",
          [](const CancelFlag& cancel, const JobProgress<TestEvent>&) {
              cancel.raise();
-             return std::expected<std::string, std::string>(std::unexpected("Annulé."));
+             return std::expected<std::string, std::string>(std::unexpected("Arrêté."));
          },
-         TestEvent{TestEvent::Failed{"Annulé."}}},
+         TestEvent{TestEvent::Cancelled{}}},
+        // A cancel that came once the work was done loses nothing of it.
+        {"cancelled too late",
+         [](const CancelFlag& cancel, const JobProgress<TestEvent>&) {
+             cancel.raise();
+             return std::expected<std::string, std::string>("fait");
+         },
+         TestEvent{TestEvent::Done{"fait"}}},
         {"exception",
          [](const CancelFlag&, const JobProgress<TestEvent>&) -> std::expected<std::string, std::string> {
              throw std::runtime_error("disque plein");

@@ -38,14 +38,15 @@ TEST(UpdateWorkers, ACheckSendsItsOneResultThenAsksForARepaint)
     ScopedEnv env;
     env.unset("MORVELA_UPDATE_URL");
     RepaintCounter repaint;
-    auto [sender, receiver] = make_channel<UpdateCheckResult>();
-    WorkerThread thread = start_update_check({std::move(sender), repaint.handle}, site);
+    JobHandle<UpdateCheckEvent> check = start_update_check(site, repaint.handle);
 
-    std::optional<UpdateCheckResult> result = receiver.receive();
+    std::optional<UpdateCheckEvent> result = check.events.receive();
     ASSERT_TRUE(result);
-    EXPECT_TRUE(std::holds_alternative<UpdateCheckResult::Available>(result->value));
-    EXPECT_TRUE(thread.wait_for(std::chrono::seconds(30)));
-    EXPECT_FALSE(receiver.receive()); // one message, then the channel closes
+    const auto* done = std::get_if<UpdateCheckEvent::Done>(&result->value);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(std::holds_alternative<UpdateCheckResult::Available>(done->outcome.value));
+    EXPECT_TRUE(check.thread.wait_for(std::chrono::seconds(30)));
+    EXPECT_FALSE(check.events.receive()); // one message, then the channel closes
     EXPECT_EQ(*repaint.count, 1);
     close_repaint_target(repaint.target);
 }
@@ -70,16 +71,16 @@ TEST(UpdateWorkers, TheDownloadSharesItsByteCountAndSendsTheInstallersPath)
     env.set("TMPDIR", temp.path().string());
     RepaintCounter repaint;
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
-    auto [sender, receiver] = make_channel<DownloadResult>();
-    WorkerThread thread = start_update_download(manifest, received, {std::move(sender), repaint.handle}, site);
+    JobHandle<UpdateDownloadEvent> download = start_update_download(manifest, received, site, repaint.handle);
 
-    std::optional<DownloadResult> result = receiver.receive();
+    std::optional<UpdateDownloadEvent> result = download.events.receive();
     ASSERT_TRUE(result);
-    ASSERT_TRUE(*result) << result->error();
-    EXPECT_EQ(**result, update_installer_folder() / "Morvela-installateur-0.9.0.exe");
-    EXPECT_EQ((*result)->parent_path().parent_path(), temp.path());
+    const auto* done = std::get_if<UpdateDownloadEvent::Done>(&result->value);
+    ASSERT_TRUE(done) << std::get<UpdateDownloadEvent::Failed>(result->value).text;
+    EXPECT_EQ(done->outcome, update_installer_folder() / "Morvela-installateur-0.9.0.exe");
+    EXPECT_EQ(done->outcome.parent_path().parent_path(), temp.path());
     EXPECT_EQ(received->load(), bytes.size());
-    EXPECT_TRUE(thread.wait_for(std::chrono::seconds(30)));
+    EXPECT_TRUE(download.thread.wait_for(std::chrono::seconds(30)));
     EXPECT_EQ(*repaint.count, 1);
     close_repaint_target(repaint.target);
 }

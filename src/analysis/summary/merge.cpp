@@ -32,14 +32,14 @@ std::expected<std::string, std::string> merge_group_summaries(const std::string&
 std::expected<AiAnswer, std::string> merge_part_summaries(const std::vector<std::string>& summaries,
                                                           const std::filesystem::path& working_folder,
                                                           const AiEngineRun& run_engine,
-                                                          const SummarySink& sink)
+                                                          const JobProgress<SummaryEvent>& sink)
 {
     std::vector<std::string> current = summaries;
     while (true) {
         std::string joined = join_with_feeds(current);
         std::vector<std::string> groups = split_transcript_parts(joined, MERGE_GROUP_WORDS);
         if (!sink(SummaryEvent {SummaryEvent::Stage {"Rédaction du résumé d'ensemble"}}))
-            return std::unexpected(std::string(SUMMARY_WINDOW_GONE_TEXT));
+            return window_gone_stop();
         if (groups.size() <= 1) {
             auto answer = run_engine(working_folder, merge_prompt(joined));
             if (!answer)

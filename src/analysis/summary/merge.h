@@ -23,7 +23,7 @@ inline constexpr size_t MERGE_GROUP_WORDS = 1800;
 [[nodiscard]] std::expected<AiAnswer, std::string> merge_part_summaries(const std::vector<std::string>& summaries,
                                                                         const std::filesystem::path& working_folder,
                                                                         const AiEngineRun& run_engine,
-                                                                        const SummarySink& sink);
+                                                                        const JobProgress<SummaryEvent>& sink);
 
 // One group's merged summary: empty when the answer is unusable (the next
 // round goes on without it); the engine's sentence on a failure or a cancel.

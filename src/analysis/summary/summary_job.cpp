@@ -12,28 +12,22 @@ namespace {
 // The formatting, with the engine and its model installed on first use (no
 // cancel is read during the installation).
 std::expected<SummaryOutcome, std::string> format_transcript(const SummaryParams& params, const CancelFlag& cancel,
-                                                             const SummarySink& send)
+                                                             const JobProgress<SummaryEvent>& progress)
 {
-    // The installation's progress goes out through the download sink, whose
-    // sends give no answer: the window's departure is noted here.
-    bool window_gone = false;
-    SummarySink progress = [&](SummaryEvent event) {
-        if (!window_gone && !send(std::move(event)))
-            window_gone = true;
-        return !window_gone;
-    };
     AiEnginePreparation prepare_engine = [&]() -> std::expected<AiEngineRun, std::string> {
         std::optional<SummaryEnginePaths> paths = summary_engine_paths(params.data_folder);
         if (!paths) {
             if (!progress(SummaryEvent{SummaryEvent::Stage{std::string(SUMMARY_DOWNLOAD_STAGE)}}))
-                return std::unexpected(std::string(SUMMARY_WINDOW_GONE_TEXT));
+                return window_gone_stop();
             auto installed = ensure_summary_engine(params.data_folder, summary_download_sink(progress));
             if (!installed)
                 return std::unexpected(installed.error());
             paths = std::move(*installed);
         }
-        if (window_gone)
-            return std::unexpected(std::string(SUMMARY_WINDOW_GONE_TEXT));
+        // The installation's progress sends give no answer; a departure
+        // they met is noted in the progress all the same.
+        if (progress.window_gone())
+            return window_gone_stop();
         return installed_ai_engine(paths->engine_exe, paths->language_model, cancel);
     };
     return run_summary(params, prepare_engine, progress);
@@ -44,12 +38,13 @@ std::expected<SummaryOutcome, std::string> format_transcript(const SummaryParams
 JobHandle<SummaryEvent> start_summary_job(SummaryParams params, RepaintHandle repaint)
 {
     return start_job<SummaryEvent>(std::move(repaint), "Erreur inattendue pendant la mise en forme.",
-                                   [params = std::move(params)](const CancelFlag& cancel, const SummarySink& send) {
-                                       return format_transcript(params, cancel, send);
+                                   [params = std::move(params)](const CancelFlag& cancel,
+                                                                const JobProgress<SummaryEvent>& progress) {
+                                       return format_transcript(params, cancel, progress);
                                    });
 }
 
-DownloadSink summary_download_sink(const SummarySink& sink)
+DownloadSink summary_download_sink(const JobProgress<SummaryEvent>& sink)
 {
     return [sink](DownloadProgress progress) { sink(SummaryEvent{SummaryEvent::Download{std::move(progress)}}); };
 }

@@ -1,13 +1,14 @@
 // The AI formatting job: run_summary on a thread of its own with the engine
 // installed on first use, its events sent to the window, each followed by a
-// repaint request, and always exactly one final event, Done or Failed.
+// repaint request, and always exactly one final event, Done, Failed or
+// Cancelled.
 //
 //     JobHandle<SummaryEvent> job = start_summary_job(params, repaint);
 //     // each frame: job.events.try_receive(); "Annuler": job.cancel.raise()
 //
-// The cancel flag reaches every engine run, which then ends the job with
-// "Travail de l'IA annulé."; the job stops at its next send once the window
-// has dropped the receiving end.
+// The cancel flag reaches every engine run, which then ends the job as
+// Cancelled; the job stops at its next send once the window has dropped the
+// receiving end.
 #pragma once
 
 #include "analysis/summary/summary_types.h"
@@ -20,4 +21,4 @@
 JobHandle<SummaryEvent> start_summary_job(SummaryParams params, RepaintHandle repaint);
 
 // The progress of the engine's first-time installation, as Download events.
-DownloadSink summary_download_sink(const SummarySink& sink);
+DownloadSink summary_download_sink(const JobProgress<SummaryEvent>& sink);

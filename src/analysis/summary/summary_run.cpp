@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t chapter_step_ms = 180'000;
 
-bool send_stage(const SummarySink& sink, std::string text)
+bool send_stage(const JobProgress<SummaryEvent>& sink, std::string text)
 {
     return sink(SummaryEvent {SummaryEvent::Stage {std::move(text)}});
 }
@@ -64,7 +64,7 @@ uint64_t chapter_count_for(const std::vector<TimedLine>& part_lines)
 std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& video,
                                                              const SummaryInput& input,
                                                              const AiEngineRun& run_engine,
-                                                             const SummarySink& sink)
+                                                             const JobProgress<SummaryEvent>& sink)
 {
     const VideoFiles files = video_files(video);
     const fs::path& working_folder = files.working;
@@ -79,7 +79,7 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!send_stage(sink,
                         part_stage("Mise en forme de la transcription", "Analyse de la partie", i, parts.size())))
-            return std::unexpected(std::string(SUMMARY_WINDOW_GONE_TEXT));
+            return window_gone_stop();
         uint64_t chapter_count = chapter_count_for(parse_transcript_lines(parts[i]));
         auto chapters_answer = run_engine(working_folder, chapters_prompt(parts[i], chapter_count));
         if (!chapters_answer)
@@ -90,7 +90,7 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
 
         if (!send_stage(sink, part_stage("Recherche des actions et des décisions",
                                          "Actions et décisions de la partie", i, parts.size())))
-            return std::unexpected(std::string(SUMMARY_WINDOW_GONE_TEXT));
+            return window_gone_stop();
         auto actions_answer = run_engine(working_folder, actions_prompt(parts[i]));
         if (!actions_answer)
             return std::unexpected(actions_answer.error());
@@ -133,7 +133,7 @@ std::expected<SummaryOutcome, std::string> format_transcript(const fs::path& vid
 
 std::expected<SummaryOutcome, std::string> run_summary(const SummaryParams& params,
                                                        const AiEnginePreparation& prepare_engine,
-                                                       const SummarySink& sink)
+                                                       const JobProgress<SummaryEvent>& sink)
 {
     auto input = read_summary_input(params.video);
     if (!input)

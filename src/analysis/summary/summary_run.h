@@ -56,7 +56,7 @@ using AiEnginePreparation = std::function<std::expected<AiEngineRun, std::string
 // engine is prepared, so nothing is downloaded for it.
 [[nodiscard]] std::expected<SummaryOutcome, std::string> run_summary(const SummaryParams& params,
                                                                      const AiEnginePreparation& prepare_engine,
-                                                                     const SummarySink& sink);
+                                                                     const JobProgress<SummaryEvent>& sink);
 
 // Everything after the engine is installed: creates the working folder, asks
 // the model through `run_engine`, reports stages through `sink`, then
@@ -65,4 +65,4 @@ using AiEnginePreparation = std::function<std::expected<AiEngineRun, std::string
 [[nodiscard]] std::expected<SummaryOutcome, std::string> format_transcript(const std::filesystem::path& video,
                                                                            const SummaryInput& input,
                                                                            const AiEngineRun& run_engine,
-                                                                           const SummarySink& sink);
+                                                                           const JobProgress<SummaryEvent>& sink);

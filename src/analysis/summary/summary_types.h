@@ -4,6 +4,7 @@
 // scripted one).
 #pragma once
 
+#include "sync/job_handle.h"
 #include "tools/download.h"
 
 #include <expected>
@@ -25,8 +26,8 @@ struct SummaryOutcome {
     bool operator==(const SummaryOutcome&) const = default;
 };
 
-// One message of the job: Download and Stage any number of times, then Done
-// or Failed last. There is no percentage: the window shows the stage.
+// One message of the job: Download and Stage any number of times, then Done,
+// Failed or Cancelled last. There is no percentage: the window shows the stage.
 struct SummaryEvent {
     struct Download {
         DownloadProgress progress; // first-time download of the engine or the model
@@ -36,16 +37,11 @@ struct SummaryEvent {
         std::string text; // French, names the current step
         bool operator==(const Stage&) const = default;
     };
-    struct Done {
-        SummaryOutcome outcome;
-        bool operator==(const Done&) const = default;
-    };
-    struct Failed {
-        std::string text; // ready to show
-        bool operator==(const Failed&) const = default;
-    };
+    using Done = JobDone<SummaryOutcome>;
+    using Failed = JobFailed;
+    using Cancelled = JobCancelled;
 
-    std::variant<Download, Stage, Done, Failed> value;
+    std::variant<Download, Stage, Done, Failed, Cancelled> value;
 
     template <typename Variant>
     bool is() const
@@ -55,13 +51,6 @@ struct SummaryEvent {
     bool operator==(const SummaryEvent&) const = default;
 };
 
-// Sends one event to the window; false once the window no longer listens,
-// and the job should then end.
-using SummarySink = std::function<bool(SummaryEvent)>;
-
-// What a step returns when the sink found the window gone: nobody sees it, it
-// only ends the job early.
-inline constexpr std::string_view SUMMARY_WINDOW_GONE_TEXT = "Fenêtre fermée.";
 
 // One run of the language model over a prompt, in the job's working folder
 // (where the engine writes its prompt file): the cleaned answer

@@ -34,34 +34,23 @@ constexpr float PULSE_BOUNCES_SECONDS = 1.2f;
 constexpr float PULSE_BOUNCE_SECONDS = 0.4f;
 constexpr float PULSE_HEIGHT = 9.0f;
 
-const char* const CHECK_STOPPED = "La recherche s'est arrêtée.";
-const char* const DOWNLOAD_STOPPED = "Le téléchargement s'est arrêté de façon inattendue.";
 const char* const NO_UPDATE_SOURCE = "Cette copie de Morvela n'a pas de source de mise à jour.";
 
-JobHandle<UpdateCheckResult> start_check(App& app, const UpdateSite& site)
+// The check's answer once its final event has come: a check that failed,
+// stopped or was cancelled reads as Failed.
+std::optional<UpdateCheckResult> take_check_result(App& app, std::optional<JobHandle<UpdateCheckEvent>>& check)
 {
-    auto [sender, receiver] = make_channel<UpdateCheckResult>();
-    CancelFlag cancel;
-    // Its one message comes through the channel; the thread is kept only for
-    // the program's exit, which stops it and waits for it.
-    WorkerThread thread =
-        app.services.start_update_check(EventSink<UpdateCheckResult>{std::move(sender), app.repaint}, site, cancel);
-    return JobHandle<UpdateCheckResult>{std::move(receiver), cancel, std::move(thread)};
-}
-
-// The check's one message once it has come; a thread that ended without
-// sending reads as a failure.
-std::optional<UpdateCheckResult> take_check_result(JobHandle<UpdateCheckResult>& check)
-{
-    UpdateCheckResult result;
-    switch (check.events.poll(result)) {
-    case ReceiveStatus::Empty:
-        return std::nullopt;
-    case ReceiveStatus::Closed:
-        return UpdateCheckResult{UpdateCheckResult::Failed{CHECK_STOPPED}};
-    case ReceiveStatus::Value:
-        break;
+    std::optional<UpdateCheckResult> result;
+    for (UpdateCheckEvent& event : take_job_events(check->events, UPDATE_CHECK_STOPPED_TEXT)) {
+        if (auto* done = std::get_if<UpdateCheckEvent::Done>(&event.value))
+            result = std::move(done->outcome);
+        else if (auto* failed = std::get_if<UpdateCheckEvent::Failed>(&event.value))
+            result = UpdateCheckResult{UpdateCheckResult::Failed{std::move(failed->text)}};
+        else
+            result = UpdateCheckResult{UpdateCheckResult::Failed{UPDATE_CHECK_STOPPED_TEXT}};
     }
+    if (result)
+        drop_job(check, app.dropped_jobs);
     return result;
 }
 
@@ -70,10 +59,9 @@ void take_manual_check(App& app)
     UpdateUi& update = app.update_ui;
     if (!update.manual_check)
         return;
-    std::optional<UpdateCheckResult> result = take_check_result(*update.manual_check);
+    std::optional<UpdateCheckResult> result = take_check_result(app, update.manual_check);
     if (!result)
         return;
-    update.manual_check.reset();
     if (std::holds_alternative<UpdateCheckResult::UpToDate>(result->value)) {
         update.status = "Morvela est à jour (version " + std::string(APP_VERSION_TEXT) + ").";
     } else if (auto* failed = std::get_if<UpdateCheckResult::Failed>(&result->value)) {
@@ -96,13 +84,12 @@ void run_automatic_check(App& app)
         return;
     if (!update.auto_check) {
         if (update.state.is<UpdateState::None>() && !app.rec_state.active() && app.now() >= update.next_auto_check)
-            update.auto_check = start_check(app, *app.services.update_site);
+            update.auto_check = app.services.start_update_check(*app.services.update_site, app.repaint);
         return;
     }
-    std::optional<UpdateCheckResult> result = take_check_result(*update.auto_check);
+    std::optional<UpdateCheckResult> result = take_check_result(app, update.auto_check);
     if (!result)
         return;
-    update.auto_check.reset();
     if (std::holds_alternative<UpdateCheckResult::Failed>(result->value)) {
         // Silent: only the next try comes sooner.
         update.next_auto_check = app.now() + NEXT_CHECK_AFTER_FAILURE;
@@ -119,27 +106,30 @@ void follow_download(App& app, FrameIo& frame)
 {
     UpdateUi& update = app.update_ui;
     auto* downloading = std::get_if<UpdateState::Downloading>(&update.state.value);
-    if (!downloading)
+    if (!downloading || !update.download)
         return;
-    DownloadResult result;
-    switch (downloading->result.poll(result)) {
-    case ReceiveStatus::Empty:
+    std::optional<DownloadResult> result;
+    for (UpdateDownloadEvent& event : take_job_events(update.download->events, UPDATE_DOWNLOAD_STOPPED_TEXT)) {
+        if (auto* done = std::get_if<UpdateDownloadEvent::Done>(&event.value))
+            result = std::move(done->outcome);
+        else if (auto* failed = std::get_if<UpdateDownloadEvent::Failed>(&event.value))
+            result = std::unexpected(std::move(failed->text));
+        else
+            result = std::unexpected(std::string(UPDATE_DOWNLOAD_STOPPED_TEXT));
+    }
+    if (!result) {
         frame.request_repaint_after(DOWNLOAD_REPAINT); // the progress moves
         return;
-    case ReceiveStatus::Closed:
-        result = std::unexpected(std::string(DOWNLOAD_STOPPED));
-        break;
-    case ReceiveStatus::Value:
-        break;
     }
+    drop_job(update.download, app.dropped_jobs);
     Manifest manifest = std::move(downloading->manifest);
-    update.state.value = UpdateState::None{}; // drops the counter, the channel and the finished thread
-    if (!result) {
-        update.state.value = UpdateState::Failed{std::move(manifest), std::move(result.error())};
+    update.state.value = UpdateState::None{}; // drops the counter
+    if (!*result) {
+        update.state.value = UpdateState::Failed{std::move(manifest), std::move(result->error())};
         return;
     }
     // Started later in this frame (start_ready_installer) unless something blocks it.
-    update.state.value = UpdateState::Ready{std::move(manifest), std::move(*result)};
+    update.state.value = UpdateState::Ready{std::move(manifest), std::move(**result)};
 }
 
 void request_pulse_repaint(App& app, FrameIo& frame)
@@ -210,7 +200,7 @@ void start_manual_update_check(App& app)
         app.update_ui.status = NO_UPDATE_SOURCE;
         return;
     }
-    app.update_ui.manual_check = start_check(app, *app.services.update_site);
+    app.update_ui.manual_check = app.services.start_update_check(*app.services.update_site, app.repaint);
     app.update_ui.status.reset();
 }
 
@@ -226,14 +216,11 @@ std::optional<std::string_view> update_blocking_reason(const App& app)
 void start_update_download(App& app, const Manifest& manifest, FrameIo& frame)
 {
     DownloadedBytes received = std::make_shared<std::atomic<uint64_t>>(0);
-    auto [sender, receiver] = make_channel<DownloadResult>();
-    CancelFlag cancel;
     // A manifest exists only once a site's check has found it.
-    WorkerThread thread = app.services.start_update_download(manifest, received,
-                                                             EventSink<DownloadResult>{std::move(sender), app.repaint},
-                                                             app.services.update_site.value_or(UpdateSite{}), cancel);
-    app.update_ui.state.value =
-        UpdateState::Downloading{std::move(received), manifest, std::move(receiver), std::move(thread), cancel};
+    drop_job(app.update_ui.download, app.dropped_jobs);
+    app.update_ui.download = app.services.start_update_download(
+        manifest, received, app.services.update_site.value_or(UpdateSite{}), app.repaint);
+    app.update_ui.state.value = UpdateState::Downloading{std::move(received), manifest};
     frame.request_repaint_after(DOWNLOAD_REPAINT);
 }
 

@@ -4,16 +4,15 @@
 //   if (const Manifest* known = known_update(app.update_ui)) ... known->version
 //   float lift = update_pulse_lift(update_pulse_phase(now - ui.banner_epoch));
 //
-// Owned by the interface thread (App::update_ui); the workers behind it talk
-// only through the receivers and the download's byte counter.
+// Owned by the interface thread (App::update_ui); the jobs behind it talk
+// only through their channels and the download's byte counter.
 #pragma once
 
+#include "sync/job_handle.h"
 #include "update/check.h"
 #include "update/installer.h"
 #include "update/manifest.h"
-#include "sync/channel.h"
-#include "sync/job_handle.h"
-#include "sync/worker_thread.h"
+#include "update/workers.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,13 +30,10 @@ struct UpdateState {
     struct Available {
         Manifest manifest;
     };
-    // Its installer is being downloaded.
+    // Its installer is being downloaded (UpdateUi::download).
     struct Downloading {
         DownloadedBytes received;
         Manifest manifest;
-        Receiver<DownloadResult> result;
-        WorkerThread thread;
-        CancelFlag cancel; // raised at the program's exit
     };
     // The download or the installer's start failed; the text says why.
     struct Failed {
@@ -62,8 +58,9 @@ struct UpdateState {
 
 struct UpdateUi {
     UpdateState state;
-    std::optional<JobHandle<UpdateCheckResult>> auto_check;   // while an automatic check runs
-    std::optional<JobHandle<UpdateCheckResult>> manual_check; // while the About tab's check runs
+    std::optional<JobHandle<UpdateCheckEvent>> auto_check;   // while an automatic check runs
+    std::optional<JobHandle<UpdateCheckEvent>> manual_check; // while the About tab's check runs
+    std::optional<JobHandle<UpdateDownloadEvent>> download;  // while the state is Downloading
     std::optional<std::string> status;                       // result line of the last manual check
     std::chrono::steady_clock::time_point next_auto_check;
     std::chrono::steady_clock::time_point banner_epoch;      // origin of the update button's pulse

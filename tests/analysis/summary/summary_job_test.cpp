@@ -142,7 +142,7 @@ TEST(SummaryJob, ACancelDuringAnEngineRunLeavesTheTranscriptAsItWas)
             cancel.raise();
     });
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), SummaryEvent{SummaryEvent::Failed{"Travail de l'IA annulé."}});
+    EXPECT_EQ(events.back(), SummaryEvent{SummaryEvent::Cancelled{}});
     EXPECT_EQ(read_file_text(scene.txt), TRANSCRIPT);
 }
 

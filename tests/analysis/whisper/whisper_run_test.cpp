@@ -1,5 +1,6 @@
 #include "analysis/whisper/whisper_run.h"
 
+#include "analysis/cancelled_texts.h"
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
 
@@ -125,7 +126,7 @@ TEST(WhisperRun, ACancelKillsAHangingWhisper)
                                 raised_at = Clock::now();
                             });
     ASSERT_FALSE(json);
-    EXPECT_EQ(json.error(), "Transcription annulée.");
+    EXPECT_EQ(json.error(), TRANSCRIPTION_CANCELLED_TEXT);
     EXPECT_LT(Clock::now() - raised_at, 2s);
     EXPECT_FALSE(process_is_running(scene.tool.pid()));
 }
