@@ -1,4 +1,5 @@
 #include "app/pages/pages.h"
+#include "analysis/cancelled_texts.h"
 
 #include "page_fixture.h"
 #include "settings/config.h"
@@ -342,7 +343,7 @@ TEST(TranscribePage, ChoosingAnotherFileForgetsTheLastResultUnlessAJobRuns)
 
     // Once it has ended, typing clears its error.
     f.app().analysis_job = AnalysisJob{};
-    f.app().analysis_job.error = "Transcription annulée.";
+    f.app().analysis_job.error = TRANSCRIPTION_CANCELLED_TEXT;
     f.type("y");
     EXPECT_FALSE(f.app().analysis_job.error);
 }
