@@ -69,7 +69,7 @@ void header_clock(Ui& ui)
     vertical_space(14);
 }
 
-void page_tiles(uint8_t& page, Ui& ui)
+void page_tiles(Page& page, Ui& ui)
 {
     // A little short of room, the gaps narrow; too narrow for four in a row
     // (a small or zoomed window), two rows of two, or one column.
@@ -94,19 +94,19 @@ void page_tiles(uint8_t& page, Ui& ui)
         else
             ImGui::SetCursorPosX(row_left);
         if (page_tab_tile(ui, entry.tile->icon, entry.tile->label, entry.tile->colour))
-            page = static_cast<uint8_t>(entry.page); // drawn from the next frame
+            page = entry.page; // drawn from the next frame
     }
     ImGui::PopStyleVar();
 }
 
-void recent_recordings_card(Ui& ui, uint8_t& page, RecordingsPageState& recordings, const Config& config,
-                            const AppServices& services, AppRequests& requests)
+void recent_recordings_card(Ui& ui, Page& page, RecordingsPageState& recordings, const Config& config,
+                            const DesktopServices& services, AppRequests& requests)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
     recordings_list(ui, recordings, config, services, requests, RECENT_ROWS);
     separator_line();
     if (link_text(ui, "Ouvrir tous les enregistrements  >"))
-        page = static_cast<uint8_t>(Page::Recordings);
+        page = Page::Recordings;
 }
 
 void recent_recordings_column(const std::function<void()>& draw_card)
@@ -119,8 +119,8 @@ void recent_recordings_column(const std::function<void()>& draw_card)
 
 } // namespace
 
-void home_page(Ui& ui, uint8_t& page, Config& config, RecordingsPageState& recordings,
-               const std::optional<std::filesystem::path>& data_folder, const AppServices& services,
+void home_page(Ui& ui, Page& page, Config& config, RecordingsPageState& recordings,
+               const std::optional<std::filesystem::path>& data_folder, const DesktopServices& services,
                AppRequests& requests)
 {
     if (!config.transcription_asked) {
