@@ -35,8 +35,12 @@ void run_request(App& app, const AppRequest& request)
                    [&](const ClearTranscription&) { app.clear_transcription(); },
                    [&](const ClearSummary&) { app.clear_summary(); },
                    [&](const ReadAudioDevices&) { app.read_audio_devices(); },
-                   [&](const MarkMoment&) { app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}}); },
-                   [&](const MarkGuest&) { app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}}); },
+                   [&](const MarkMoment&) {
+                       app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
+                   },
+                   [&](const MarkGuest&) {
+                       app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}});
+                   },
                    [&](const RevealFile& asked) { call_if_present(app.services.reveal_in_explorer, asked.path); },
                    [&](const OpenFile& asked) { call_if_present(app.services.open_with_default_program, asked.path); },
                    [&](const OpenNotificationSettings&) { call_if_present(app.services.open_notification_settings); },
