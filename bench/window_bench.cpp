@@ -25,6 +25,7 @@
 // Frame: one App::update with the ImGui frame around it, headless, on each
 // page, and on the record page while a recording runs with its bottom bar.
 // The target is under 2 ms for the busiest.
+#include "app/pages/pages.h"
 #include "support/app_driver.h"
 #include "support/loopback_http_server.h"
 #include "support/real_program.h"
@@ -427,7 +428,7 @@ void BM_AppFrame(benchmark::State& state)
     d.obs_exe = d.temp.path() / "obs";
     d.start();
     if (page < page_count) {
-        d.app->page = static_cast<uint8_t>(page);
+        d.app->page = PAGES[static_cast<size_t>(page)].page;
     } else {
         RecordingStatus status;
         status.elapsed = 1h + 23min;

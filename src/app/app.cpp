@@ -41,7 +41,7 @@ float interface_zoom(float ui_scale)
 {
     if (!std::isfinite(ui_scale))
         return 1.0f;
-    return std::clamp(ui_scale, 0.8f, 1.4f);
+    return std::clamp(ui_scale, ZOOM_MIN, ZOOM_MAX);
 }
 
 App::App(const CreationContext& context, AppServices given) : services(std::move(given)), repaint(context.repaint), ui(context.ui)

@@ -72,7 +72,7 @@ struct App {
     void read_audio_devices();
 
     void send_recorder_command(RecorderCommand command);
-    AppClock::time_point now() const { return services.now(); }
+    AppClock::time_point now() const { return services.desktop.now(); }
 
     // The window's helpers and what the system gives.
     AppServices services;
@@ -111,7 +111,7 @@ struct App {
     ZoomWatch zoom; // automatic recording
 
     // Page choices and caches.
-    uint8_t page = 0;         // a Page
+    Page page = Page::Home;
     AppRequests requests;     // asked for while drawing this frame
     PageStates pages{repaint};
     std::vector<Monitor> screens;
@@ -129,5 +129,5 @@ private:
     App(const CreationContext& context, AppServices services);
 };
 
-// Config.ui_scale clamped to 0.8 … 1.4.
+// Config.ui_scale clamped to ZOOM_MIN … ZOOM_MAX (ui.h).
 float interface_zoom(float ui_scale);

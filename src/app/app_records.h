@@ -3,7 +3,7 @@
 // them include this header, not app/app.h.
 #pragma once
 
-#include "app/app_services.h"
+#include "app/desktop_services.h"
 #include "app/jobs.h"
 #include "app/recordings_scan.h"
 #include "audio_devices/audio_devices.h"
@@ -15,6 +15,7 @@
 #include "sync/channel.h"
 #include "sync/job_handle.h"
 #include "sync/latest_result.h"
+#include "sync/repaint.h"
 #include "sync/worker_thread.h"
 
 #include <array>
@@ -91,11 +92,15 @@ struct Flash {
 };
 
 // The OBS copy being installed, and what the preparation screen shows of it.
+// The settings page's tabs; the page's table gives each its name, place and
+// content.
+enum class SettingsTab : uint8_t { General, Display, Audio, Recording, Transcription, Hotkeys, About };
+
 // What the settings page keeps between frames.
 struct SettingsPageState {
     explicit SettingsPageState(RepaintHandle repaint) : devices_reading(std::move(repaint)) {}
 
-    uint8_t tab = 0; // a position in the page's list of tabs
+    SettingsTab tab = SettingsTab::General;
     std::vector<AudioDevice> mic_devices;
     std::vector<AudioDevice> output_devices;
     bool devices_loaded = false;

@@ -1,15 +1,24 @@
 // The pages' requests, run after the panels are drawn: each becomes the App
-// action it names.
+// action it names, or the desktop opener it names when the system has one.
 #include "app/app.h"
 #include "app/overloaded.h"
 
 #include "app/app_steps.h"
 #include "app/updater/updater.h"
 
+#include <functional>
 #include <utility>
 #include <variant>
 
 namespace {
+
+// An opener the system lacks does nothing.
+template <typename... Args>
+void call_if_present(const std::function<void(Args...)>& opener, const auto&... arguments)
+{
+    if (opener)
+        opener(arguments...);
+}
 
 void run_request(App& app, const AppRequest& request)
 {
@@ -27,7 +36,15 @@ void run_request(App& app, const AppRequest& request)
                    [&](const ClearSummary&) { app.clear_summary(); },
                    [&](const ReadAudioDevices&) { app.read_audio_devices(); },
                    [&](const ReadDiskFacts&) { app.disk_facts.wanted = true; },
-                   [&](const SendRecorderCommand& asked) { app.send_recorder_command(asked.command); },
+                   [&](const MarkMoment&) {
+                       app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
+                   },
+                   [&](const MarkGuest&) {
+                       app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerGuest{}});
+                   },
+                   [&](const RevealFile& asked) { call_if_present(app.services.reveal_in_explorer, asked.path); },
+                   [&](const OpenFile& asked) { call_if_present(app.services.open_with_default_program, asked.path); },
+                   [&](const OpenNotificationSettings&) { call_if_present(app.services.open_notification_settings); },
                    [&](const StartManualUpdateCheck&) { start_manual_update_check(app); },
                    [&](const OpenUpdateWindow&) { app.update_ui.window_open = true; },
                    [&](const ShowOnTranscribePage& asked) {
@@ -37,7 +54,7 @@ void run_request(App& app, const AppRequest& request)
                            app.clear_summary();
                        app.pages.transcribe_path = asked.video.string();
                        app.disk_facts.wanted = true;
-                       app.page = static_cast<uint8_t>(Page::Transcribe);
+                       app.page = Page::Transcribe;
                    },
                },
                request);

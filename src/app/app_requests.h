@@ -1,15 +1,22 @@
-// What a page asks of the application while it draws. A page never starts
-// work itself: its buttons push one of these records, and App::update runs
-// them in order right after the panels are drawn (run_app_requests,
-// app_steps.h), before the questions and the update window.
+// How a page acts. A page draws from the records it is handed and acts in
+// one of two ways:
+//  - it writes interface-only state through its inputs: its own state
+//    record, the settings fields it edits (their saving is a request), the
+//    page shown, the questions it opens, the zoom and the theme;
+//  - anything that touches the system or starts work is one of these
+//    requests, pushed into the frame's list; App::update runs them in order
+//    right after the panels are drawn (run_app_requests, app_steps.h),
+//    before the questions and the update window.
+// The two dialogs, which answer at once, and the clock are the only services
+// a page calls itself (desktop_services.h).
 //
 //   if (probed_button(ui, "Annuler la transcription"))
 //       requests.push_back(CancelTranscription{});
+//   if (probed_button(ui, "Ouvrir le dossier"))
+//       requests.push_back(RevealFile{folder});
 //
 // Interface thread.
 #pragma once
-
-#include "recorder/recorder.h"
 
 #include <filesystem>
 #include <variant>
@@ -44,10 +51,19 @@ struct ClearSummary {};
 struct ReadAudioDevices {};
 // A video was chosen: the disk facts are read again, even for the same video.
 struct ReadDiskFacts {};
-// App::send_recorder_command.
-struct SendRecorderCommand {
-    RecorderCommand command;
+// A marker in the running recording, timed at the click.
+struct MarkMoment {};
+struct MarkGuest {};
+// The desktop's openers: the file manager showing a file or a folder, a file
+// in its default program, the system's notification settings (where "Ne pas
+// déranger" is turned on).
+struct RevealFile {
+    std::filesystem::path path;
 };
+struct OpenFile {
+    std::filesystem::path path;
+};
+struct OpenNotificationSettings {};
 // The About tab's update check (start_manual_update_check, updater.h).
 struct StartManualUpdateCheck {};
 // The update window opens.
@@ -63,6 +79,7 @@ struct ShowOnTranscribePage {
 
 using AppRequest = std::variant<SaveSettings, StartObsInstall, StartRecording, RefreshChecks, ApplyRecordingsDir,
                                 StartTranscription, StartSummary, CancelTranscription, CancelSummary,
-                                ClearTranscription, ClearSummary, ReadAudioDevices, ReadDiskFacts, SendRecorderCommand,
-                                StartManualUpdateCheck, OpenUpdateWindow, ShowOnTranscribePage>;
+                                ClearTranscription, ClearSummary, ReadAudioDevices, ReadDiskFacts, MarkMoment, MarkGuest,
+                                RevealFile, OpenFile, OpenNotificationSettings, StartManualUpdateCheck,
+                                OpenUpdateWindow, ShowOnTranscribePage>;
 using AppRequests = std::vector<AppRequest>;

@@ -13,10 +13,10 @@
 AppServices real_app_services()
 {
     AppServices services;
-    services.now = [] { return AppClock::now(); };
+    services.desktop.now = [] { return AppClock::now(); };
     services.data_folder = data_dir();
     services.update_site = built_update_site();
-    services.maker_links = built_maker_site().links;
+    services.desktop.maker_links = built_maker_site().links;
     services.find_obs = [](const Config& config, const std::optional<std::filesystem::path>& data) {
         return find_obs(config, data);
     };
@@ -45,10 +45,10 @@ AppServices real_app_services()
     services.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     services.open_with_default_program = [](const std::filesystem::path& path) { open_with_default_program(path); };
     services.open_notification_settings = [] { open_notification_settings(); };
-    services.choose_file = [](const std::string& title, const FileFilter& filter) {
+    services.desktop.choose_file = [](const std::string& title, const FileFilter& filter) {
         return choose_file_to_open(title, filter);
     };
-    services.choose_folder = [](const std::string& title, const std::optional<std::filesystem::path>& start) {
+    services.desktop.choose_folder = [](const std::string& title, const std::optional<std::filesystem::path>& start) {
         return choose_folder(title, start);
     };
     services.list_audio_devices = [](AudioDirection direction) { return list_audio_devices(direction); };

@@ -3,13 +3,12 @@
 // are the real ones (real_app_services()).
 #pragma once
 
+#include "app/desktop_services.h"
 #include "hotkey/hotkey.h"
 #include "audio_devices/audio_devices.h"
 #include "obs/install_lookup.h"
-#include "platform/file_dialog.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
-#include "settings/maker_site.h"
 #include "sync/job_handle.h"
 #include "sync/repaint.h"
 #include "update/installer.h"
@@ -17,7 +16,6 @@
 #include "update/workers.h"
 #include "visio/meeting_window.h"
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -27,10 +25,8 @@
 #include <system_error>
 #include <vector>
 
-using AppClock = std::chrono::steady_clock;
-
 struct AppServices {
-    std::function<AppClock::time_point()> now;
+    DesktopServices desktop; // the clock, the dialogs and the links, which pages reach themselves
     std::optional<std::filesystem::path> data_folder;               // data_dir() in the program
     std::function<ObsInstall(const Config&, const std::optional<std::filesystem::path>&)> find_obs;
     std::function<bool(const std::filesystem::path&)> obs_process_running; // that very executable runs
@@ -43,7 +39,6 @@ struct AppServices {
     std::function<RecorderHandle(RepaintHandle)> spawn_recorder;
     // The build's update source; none: no update is ever asked for.
     std::optional<UpdateSite> update_site;
-    MakerLinks maker_links; // the About tab's links row; an empty address hides its entry
     // Starts a global hotkey listener and waits (bounded) for its first reply.
     std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
     // The self-update's check and download jobs (update/workers.h), and the
@@ -52,17 +47,12 @@ struct AppServices {
     std::function<JobHandle<UpdateDownloadEvent>(Manifest, DownloadedBytes, UpdateSite, RepaintHandle)>
         start_update_download;
     std::function<std::expected<void, std::string>(const std::filesystem::path&)> run_installer;
-    // The desktop's openers.
+    // The desktop's openers, which the pages' requests reach (app_requests.h).
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     std::function<void(const std::filesystem::path&)> open_with_default_program;
     std::function<void()> open_notification_settings; // where "Ne pas déranger" is turned on
-    // The file-open dialog (blocks until closed; nothing on a cancel).
-    std::function<std::optional<std::filesystem::path>(const std::string& title, const FileFilter&)> choose_file;
-    // The settings' folder chooser (blocks until closed; nothing on a cancel)
-    // and one audio-device listing (blocks up to about 2 s; run off the
-    // interface thread).
-    std::function<std::optional<std::filesystem::path>(const std::string&, const std::optional<std::filesystem::path>&)>
-        choose_folder;
+    // One audio-device listing (blocks up to about 2 s; run off the interface
+    // thread).
     std::function<std::vector<AudioDevice>(AudioDirection)> list_audio_devices;
 };
 

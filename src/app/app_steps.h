@@ -9,16 +9,16 @@
 
 struct App;
 
-void drain_obs_install(App& app);              // step 1
+void drain_obs_install(App& app);              // the OBS installation's progress and end
 void poll_settings_save(App& app);             // a settings write that ended: its failure to the banner
 void poll_recordings_dir_creation(App& app);   // a recordings folder made: taken and saved, or its failure shown
-void poll_analysis_job(App& app);              // step 2
-void start_pending_summary(App& app);          // step 3
-void poll_summary_job(App& app);               // step 4
-void run_update_steps(App& app, FrameIo& frame); // step 5
-void handle_recorder_events(App& app, FrameIo& frame); // step 6
-void run_zoom_detection(App& app);             // step 7
-void update_hotkeys(App& app);                 // step 10
+void poll_analysis_job(App& app);              // the transcription's progress and end
+void start_pending_summary(App& app);          // the automatic formatting after a transcription
+void poll_summary_job(App& app);               // the formatting's progress and end
+void run_update_steps(App& app, FrameIo& frame); // the self-update's checks and download
+void handle_recorder_events(App& app, FrameIo& frame); // what the recording worker sent
+void run_zoom_detection(App& app);             // the automatic recording's watch on the meeting
+void update_hotkeys(App& app);                 // the hotkeys' listeners and presses
 // What the pages show of the disk and of the system, read off the frame:
 // takes what the readers brought (the recordings listing, the disk facts,
 // the audio-device lists) and asks them again when due. Right before the
@@ -43,4 +43,4 @@ void show_page(App& app);
 // there was one (what it changed shows in the next frame).
 bool run_app_requests(App& app);
 
-void show_update_window(App& app, FrameIo& frame); // step 14
+void show_update_window(App& app, FrameIo& frame); // the update window, last

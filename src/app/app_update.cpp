@@ -179,7 +179,7 @@ void App::update(FrameIo& frame)
     frame.title = window_title(*this);
     update_hotkeys(*this);
     if (rec_state.active())
-        page = static_cast<uint8_t>(Page::Record);
+        page = Page::Record;
     read_page_facts(*this);
     draw_panels(*this);
     // Before the questions and the update window: a recording or a job a

@@ -58,6 +58,8 @@ const VideoOnDisk* video_on_disk(std::span<const VideoOnDisk> videos, const std:
 // The tools read for the speech model; none when not read yet.
 const ToolsOnDisk::SpeechTools* speech_tools_on_disk(const ToolsOnDisk* tools, SpeechModel model);
 
+enum class Page : uint8_t; // app_records.h
+
 // The window's reader of those facts and what it last asked for. It asks
 // again on events: a job started or ended (App::jobs_generation moved), a
 // video chosen (`wanted`), another page shown, the data folder or the videos
@@ -69,7 +71,7 @@ struct DiskFactsWatch {
     bool wanted = true; // asked for by an event that has no value of its own (a video chosen again)
     uint64_t asked_generation = 0;
     std::optional<std::chrono::steady_clock::time_point> asked_at; // on the window's clock
-    uint8_t asked_page = 0;
+    Page asked_page{};
     std::optional<std::filesystem::path> asked_data_folder;
     std::vector<std::filesystem::path> asked_videos;
 };

@@ -21,8 +21,7 @@ constexpr auto RESCAN_INTERVAL = std::chrono::seconds(3);
 // The home page's recent rows and the Enregistrements page show the list.
 bool recordings_shown(const App& app)
 {
-    const Page page = static_cast<Page>(app.page);
-    return page == Page::Home || page == Page::Recordings;
+    return app.page == Page::Home || app.page == Page::Recordings;
 }
 
 // Takes a finished listing, then starts the next one while a page shows the
@@ -65,8 +64,7 @@ void refresh_disk_facts(App& app)
     DiskFactsWatch& watch = app.disk_facts;
     (void)watch.reading.poll();
     std::vector<fs::path> videos = panel_videos(app);
-    const uint8_t page = static_cast<uint8_t>(app.page);
-    const bool event = watch.wanted || watch.asked_generation != app.jobs_generation || watch.asked_page != page ||
+    const bool event = watch.wanted || watch.asked_generation != app.jobs_generation || watch.asked_page != app.page ||
                        watch.asked_data_folder != app.data_folder || watch.asked_videos != videos;
     const AppClock::time_point now = app.now();
     const bool due = !watch.asked_at || now < *watch.asked_at || now - *watch.asked_at >= DISK_FACTS_INTERVAL;
@@ -74,7 +72,7 @@ void refresh_disk_facts(App& app)
         return;
     watch.wanted = false;
     watch.asked_generation = app.jobs_generation;
-    watch.asked_page = page;
+    watch.asked_page = app.page;
     watch.asked_data_folder = app.data_folder;
     watch.asked_videos = videos;
     watch.asked_at = now;

@@ -1,7 +1,7 @@
 // Where the recording stands, as the window sees it.
 #pragma once
 
-#include "recorder/recorder.h"
+#include "recorder/recording_status.h"
 
 #include <filesystem>
 #include <string>

@@ -92,10 +92,9 @@ void top_bar(Ui& ui, const TopBarInputs& in, AppRequests& requests)
         } else {
             ImGui::SetCursorPosY(line_top);
         }
-        const auto page = static_cast<uint8_t>(tab.page);
         // A click selects its tab at once: the tabs after it see the new page.
-        if (top_tab_button(ui, tab.icon, tab.label, in.page == page))
-            in.page = page;
+        if (top_tab_button(ui, tab.icon, tab.label, in.page == tab.page))
+            in.page = tab.page;
     }
     ImGui::PopStyleVar();
 

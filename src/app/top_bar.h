@@ -3,19 +3,19 @@
 // Interface thread, inside the top panel's window.
 #pragma once
 
+#include "app/app_records.h"
 #include "app/app_requests.h"
-#include "app/app_services.h"
+#include "app/desktop_services.h"
 #include "app/textures.h"
 #include "app/updater/update_ui.h"
 
-#include <cstdint>
 #include <optional>
 
 struct Ui;
 
 // What the top bar reads and writes.
 struct TopBarInputs {
-    uint8_t& page;      // a Page; a tab's click sets it
+    Page& page;         // a tab's click sets it
     bool recording;     // a recording holds OBS: a notice replaces the tabs
     bool obs_known;     // without OBS the preparation screen has no pages to go to
     const std::optional<Texture>& logo;

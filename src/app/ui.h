@@ -50,6 +50,11 @@ struct WidgetProbe {
     bool shows_text(std::string_view text) const;
 };
 
+// The interface zoom's bounds: the settings offer nothing outside them, and
+// a stored zoom outside them is applied clamped.
+inline constexpr float ZOOM_MIN = 0.8f;
+inline constexpr float ZOOM_MAX = 1.4f;
+
 struct Ui {
     explicit Ui(TextureUpload upload);
 

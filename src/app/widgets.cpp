@@ -416,17 +416,7 @@ bool probed_radio(Ui& ui, std::string_view label, bool active)
 
 void label_text(Ui& ui, std::string_view text, ImU32 colour, float size)
 {
-    ImFont* font = ui.fonts.font_at(size);
-    if (font)
-        ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0.0f);
-    const std::string shown = with_no_break_spaces_in_guillemets(text);
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    if (font)
-        ImGui::PopFont();
+    wrapped_text_at(ui, text, size, colour);
     ui.probe.note_last_item(text);
 }
 

@@ -152,8 +152,9 @@ void flow_next_item(float width);
 std::string with_no_break_spaces_in_guillemets(std::string_view text);
 // ---- Labels and standard controls noted in the probe ----
 
-// Text wrapped at the right edge of the content region, at a size in points
-// and a colour; noted in the probe under the text itself.
+// wrapped_text_at that is also noted in the probe as an item under the text
+// itself, so that tests find and place it like a control: the labels over
+// fields and the settings' lines.
 void label_text(Ui& ui, std::string_view text, ImU32 colour, float size = 15);
 
 

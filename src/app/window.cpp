@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/frame_pacer.h"
 #include "app/png_image.h"
 #include "app/ui.h"
 #include "icons/icons.h"
@@ -104,7 +105,10 @@ float screen_pixels_per_point(float zoom)
 
 // What a frame puts on the screen: its draw lists with their textures and
 // clipping, the framebuffer's size and the fill behind them. Two frames with
-// the same signature show the same pixels.
+// the same signature show the same pixels. A texture counts by its id alone,
+// not its pixels: that holds because the program never rewrites a texture's
+// pixels under the same id (a changed picture, or the fonts rebuilt, gets a
+// new texture, and a rebuild marks the screen damaged anyway).
 uint64_t frame_signature(const ImDrawData& data, int width_px, int height_px, ImVec4 fill)
 {
     uint64_t signature = 0;
@@ -151,7 +155,7 @@ bool window_still_hidden()
 struct WindowEvents {
     bool close_requested = false; // since the last frame
     // The screen may not show the last frame drawn (none yet, the system lost
-    // the window's pixels, the fonts changed): the next frame is drawn.
+    // the window's pixels, the fonts changed): the next frame is shown.
     bool damaged = true;
 };
 
@@ -161,6 +165,152 @@ struct GlfwSession {
     GlfwSession& operator=(const GlfwSession&) = delete;
     ~GlfwSession() { glfwTerminate(); }
 };
+
+// The window, made hidden and shown only once its limits and icon are set,
+// so that it never appears half made, with its OpenGL context current.
+std::expected<GLFWwindow*, std::string> open_window(const std::string& app_name, const WindowOptions& options,
+                                                    std::future<std::optional<RgbaImage>>& icon)
+{
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window =
+        glfwCreateWindow(options.inner_width_px, options.inner_height_px, options.title.c_str(), nullptr, nullptr);
+    if (!window)
+        return std::unexpected(last_glfw_error("window creation failed"));
+    glfwSetWindowSizeLimits(window, options.min_inner_width_px, options.min_inner_height_px, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    if (std::optional<RgbaImage> pixels = icon.get()) {
+        GLFWimage image{pixels->width_px, pixels->height_px, pixels->pixels.data()};
+        glfwSetWindowIcon(window, 1, &image);
+    }
+    glfwShowWindow(window);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    return window;
+}
+
+// The ImGui context over the window, drawing with `atlas` (already built).
+// Returns the context's own atlas, emptied, to put back before the context
+// ends, which frees it.
+ImFontAtlas* start_imgui(GLFWwindow* window, ImFontAtlas& atlas)
+{
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
+    apply_theme(false);
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+    // The backend's shader now, with a texture of ImGui's small default font
+    // in the context's own atlas that gives way at once to ours (it would
+    // otherwise make an RGBA copy of the whole atlas at the first frame).
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
+    return std::exchange(io.Fonts, &atlas);
+}
+
+// A close request goes to the application, which may refuse it (a recording
+// needs an answer first).
+void watch_window_events(GLFWwindow* window, WindowEvents& events)
+{
+    glfwSetWindowUserPointer(window, &events);
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* closing) {
+        glfwSetWindowShouldClose(closing, GLFW_FALSE);
+        static_cast<WindowEvents*>(glfwGetWindowUserPointer(closing))->close_requested = true;
+    });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* exposed) {
+        static_cast<WindowEvents*>(glfwGetWindowUserPointer(exposed))->damaged = true;
+    });
+}
+
+// What the frame loop works with.
+struct LoopParts {
+    GLFWwindow* window;
+    Ui& ui;
+    GLuint& font_texture;
+    App& app;
+    const WindowOptions& options;
+    const std::atomic<uint64_t>& worker_wakes;
+};
+
+// The frames, until the application lets the window close.
+void run_frames(const LoopParts& parts)
+{
+    GLFWwindow* const window = parts.window;
+    Ui& ui = parts.ui;
+    ImGuiIO& io = ImGui::GetIO();
+    WindowEvents events;
+    watch_window_events(window, events);
+    std::string shown_title = parts.options.title;
+    // The start and a font rebuild leave much freed memory behind (the atlas
+    // build, the driver's shader compilation): given back once they are shown.
+    bool release_after_show = true;
+    FramePacer pacer{.wakes_seen = parts.worker_wakes.load()};
+    for (;;) {
+        const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
+        if (pixels_per_point != ui.fonts.pixels_per_point()) {
+            ui.fonts.build(*io.Fonts, pixels_per_point);
+            install_fonts(ui, io, parts.font_texture);
+            events.damaged = true;
+            release_after_show = true;
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        scale_io_to_points(io, ui.pixels_per_point); // the interface is laid out in points
+        ImGui::NewFrame();
+        begin_ui_frame(ui);
+        FrameIo frame;
+        frame.close_requested = std::exchange(events.close_requested, false);
+        parts.app.update(frame);
+        ImGui::Render();
+
+        int width = 0;
+        int height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        // ImGui lays a newly opened window out unseen in its first frame (the
+        // whole top bar in the very first). The test hook reads every frame's
+        // pixels.
+        const bool still_hidden = window_still_hidden();
+        const MadeFrame made{.signature = frame_signature(*ImGui::GetDrawData(), width, height, clear),
+                             .still_hidden = still_hidden,
+                             .damaged = events.damaged,
+                             .every_frame = static_cast<bool>(parts.options.after_frame)};
+        if (should_show(pacer, made)) {
+            glViewport(0, 0, width, height);
+            glClearColor(clear.x, clear.y, clear.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (parts.options.after_frame)
+                parts.options.after_frame(parts.app, frame);
+            glfwSwapBuffers(window);
+            events.damaged = false;
+            if (std::exchange(release_after_show, false))
+                return_free_memory();
+        }
+
+        if (frame.title != shown_title) {
+            glfwSetWindowTitle(window, frame.title.c_str());
+            shown_title = frame.title;
+        }
+        if ((frame.close_requested && !frame.cancel_close) || frame.close_now)
+            return;
+
+        // Asleep until input, a worker's repaint request or the delay the
+        // application asked for.
+        const std::chrono::milliseconds delay = next_wait(pacer, frame.repaint_after, ui.repaint_within, still_hidden);
+        const auto before = std::chrono::steady_clock::now();
+        glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
+        note_wake(pacer, std::chrono::steady_clock::now() - before, delay, parts.worker_wakes.load());
+    }
+}
 
 } // namespace
 
@@ -191,46 +341,14 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
         (void)rasterize_svg(*icon_svg(first_icon).bytes, 24, 24);
     });
 
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
-    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
-    // Shown only once its limits and icon are set, so it never appears half made.
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window =
-        glfwCreateWindow(options.inner_width_px, options.inner_height_px, options.title.c_str(), nullptr, nullptr);
-    if (!window)
-        return std::unexpected(last_glfw_error("window creation failed"));
-    glfwSetWindowSizeLimits(window, options.min_inner_width_px, options.min_inner_height_px, GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
-    if (std::optional<RgbaImage> pixels = icon.get()) {
-        GLFWimage image{pixels->width_px, pixels->height_px, pixels->pixels.data()};
-        glfwSetWindowIcon(window, 1, &image);
-    }
-    glfwShowWindow(window);
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
+    auto opened = open_window(app_name, options, icon);
+    if (!opened)
+        return std::unexpected(opened.error());
+    GLFWwindow* const window = *opened;
 
     preparing.join();
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    ImFontAtlas* const context_atlas = start_imgui(window, atlas);
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr; // the layout is fixed; nothing to remember between runs
-    io.LogFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard; // Space or Enter on a focused widget clicks it
-    apply_theme(false);
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    // The backend's shader now, with a texture of ImGui's small default font
-    // in the context's own atlas that gives way at once to ours (it would
-    // otherwise make an RGBA copy of the whole atlas at the first frame). The
-    // context's atlas, emptied, is put back before the context ends, which
-    // frees it.
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts->Clear();
-    ImFontAtlas* const context_atlas = std::exchange(io.Fonts, &atlas);
     GLuint font_texture = 0;
     install_fonts(ui, io, font_texture);
 
@@ -244,102 +362,7 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     CreationContext context{RepaintHandle(repaint_target), &ui};
     std::unique_ptr<App> app = create(context);
 
-    // A close request goes to the application, which may refuse it (a
-    // recording needs an answer first).
-    WindowEvents events;
-    glfwSetWindowUserPointer(window, &events);
-    glfwSetWindowCloseCallback(window, [](GLFWwindow* closing) {
-        glfwSetWindowShouldClose(closing, GLFW_FALSE);
-        static_cast<WindowEvents*>(glfwGetWindowUserPointer(closing))->close_requested = true;
-    });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow* exposed) {
-        static_cast<WindowEvents*>(glfwGetWindowUserPointer(exposed))->damaged = true;
-    });
-
-    std::string shown_title = options.title;
-    // The start and a font rebuild leave much freed memory behind (the atlas
-    // build, the driver's shader compilation): given back once they are shown.
-    bool release_after_show = true;
-    int settle_frames = 0;
-    uint64_t wakes_seen = worker_wakes.load();
-    uint64_t shown_signature = 0; // of the frame on the screen
-    bool laid_out_last = false;   // the last frame was one that is not shown
-    for (;;) {
-        const float pixels_per_point = window_pixels_per_point(window, ui.zoom);
-        if (pixels_per_point != ui.fonts.pixels_per_point()) {
-            ui.fonts.build(*io.Fonts, pixels_per_point);
-            install_fonts(ui, io, font_texture);
-            events.damaged = true;
-            release_after_show = true;
-        }
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        scale_io_to_points(io, ui.pixels_per_point); // the interface is laid out in points
-        ImGui::NewFrame();
-        begin_ui_frame(ui);
-        FrameIo frame;
-        frame.close_requested = std::exchange(events.close_requested, false);
-        app->update(frame);
-        ImGui::Render();
-
-        int width = 0;
-        int height = 0;
-        glfwGetFramebufferSize(window, &width, &height);
-        const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-        // A frame that would show what the screen already shows is not drawn
-        // again: with a software renderer that drawing is nearly all of an
-        // idle window's cost. The test hook reads every frame's pixels.
-        // ImGui lays a newly opened window out unseen in its first frame (the
-        // whole top bar in the very first): such a frame is not shown, the
-        // next one follows at once. Never twice in a row.
-        const bool still_hidden = window_still_hidden();
-        const bool laying_out = still_hidden && !laid_out_last && !options.after_frame;
-        laid_out_last = laying_out;
-        const uint64_t signature = frame_signature(*ImGui::GetDrawData(), width, height, clear);
-        if (!laying_out && (signature != shown_signature || events.damaged || options.after_frame)) {
-            glViewport(0, 0, width, height);
-            glClearColor(clear.x, clear.y, clear.z, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (options.after_frame)
-                options.after_frame(*app, frame);
-            glfwSwapBuffers(window);
-            shown_signature = signature;
-            events.damaged = false;
-            if (std::exchange(release_after_show, false))
-                return_free_memory();
-        }
-
-        if (frame.title != shown_title) {
-            glfwSetWindowTitle(window, frame.title.c_str());
-            shown_title = frame.title;
-        }
-        if ((frame.close_requested && !frame.cancel_close) || frame.close_now)
-            break;
-
-        // Asleep until input, a worker's repaint request or the delay the
-        // application asked for. ImGui settles hover and popups one frame
-        // after the input that caused them, and shows a newly opened window
-        // only in the frame after its first: both get their frames at once.
-        std::chrono::milliseconds delay = frame.repaint_after.value_or(std::chrono::milliseconds(2000));
-        if (ui.repaint_within && *ui.repaint_within < delay)
-            delay = *ui.repaint_within;
-        if (settle_frames > 0) {
-            --settle_frames;
-            delay = std::chrono::milliseconds(0);
-        }
-        if (still_hidden)
-            delay = std::chrono::milliseconds(0);
-        const auto before = std::chrono::steady_clock::now();
-        glfwWaitEventsTimeout(static_cast<double>(delay.count()) / 1000.0);
-        // A worker's wake draws one frame; only input asks for settling. A
-        // wake posted while the frame was made ends the wait at once, so the
-        // wakes are counted from the last wait's end, not from this one's start.
-        const uint64_t wakes = worker_wakes.load();
-        if (std::chrono::steady_clock::now() - before < delay && wakes == wakes_seen)
-            settle_frames = 2;
-        wakes_seen = wakes;
-    }
+    run_frames(LoopParts{window, ui, font_texture, *app, options, worker_wakes});
 
     // The exit work may wait for a recording to stop; the window goes away
     // first rather than sitting there frozen.

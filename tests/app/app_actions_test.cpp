@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include "analysis/cancelled_texts.h"
+#include "app/app_steps.h"
 #include "session/video_files.h"
 #include "settings/config.h"
 #include "support/app_driver.h"
@@ -48,6 +49,32 @@ const RecorderCommand::Start* start_of(const std::vector<RecorderCommand>& comma
 }
 
 } // namespace
+
+TEST(AppRequests, OpenersReachTheDesktopAndMarkersTheWorkerInOrder)
+{
+    ReadyDriver d;
+    App& app = d.start();
+    d.take_commands();
+    app.requests = {RevealFile{"/videos/a.mp4"}, MarkMoment{}, OpenFile{"/videos/a.txt"}, MarkGuest{},
+                    OpenNotificationSettings{}, RevealFile{"/videos"}};
+    EXPECT_TRUE(run_app_requests(app));
+    EXPECT_TRUE(app.requests.empty());
+    EXPECT_EQ(d.revealed, (std::vector<fs::path>{"/videos/a.mp4", "/videos"}));
+    EXPECT_EQ(d.opened, std::vector<fs::path>{"/videos/a.txt"});
+    EXPECT_EQ(d.notification_settings_opened, 1);
+    const std::vector<RecorderCommand> sent = d.take_commands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[0].is<RecorderCommand::MarkerMoment>());
+    EXPECT_TRUE(sent[1].is<RecorderCommand::MarkerGuest>());
+
+    // A system without an opener: the request does nothing.
+    app.services.reveal_in_explorer = nullptr;
+    app.services.open_with_default_program = nullptr;
+    app.services.open_notification_settings = nullptr;
+    app.requests = {RevealFile{"/videos"}, OpenFile{"/videos/a.txt"}, OpenNotificationSettings{}};
+    EXPECT_TRUE(run_app_requests(app));
+    EXPECT_EQ(d.revealed.size(), 2u);
+}
 
 TEST(AppStartRecording, NeedsOBSAndARecordingsFolder)
 {

@@ -167,9 +167,9 @@ TEST(AppFrame, ThePageStaysOnEnregistrerWhileARecordingHoldsOBS)
         AppDriver d;
         App& app = d.start();
         app.rec_state = row.state;
-        app.page = static_cast<uint8_t>(Page::Settings);
+        app.page = Page::Settings;
         d.frame();
-        EXPECT_EQ(app.page, static_cast<uint8_t>(app.rec_state.active() ? Page::Record : Page::Settings));
+        EXPECT_EQ(app.page, app.rec_state.active() ? Page::Record : Page::Settings);
     }
 }
 

@@ -124,7 +124,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              // The home page's tile, or the top bar's tab.
              if (!(view.central_shows("Nouvel enregistrement") && view.click("Nouvel enregistrement")) &&
                  !click_if_shown(view, "Enregistrer"))
-                 view.app.page = static_cast<uint8_t>(Page::Record);
+                 view.app.page = Page::Record;
          }},
         {"the record page", 10s,
          [&](WindowView& view) {
@@ -175,7 +175,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_TRUE(has_transcript(video));
              EXPECT_TRUE(whisper.has_run());
              if (!click_if_shown(view, "Enregistrements"))
-                 view.app.page = static_cast<uint8_t>(Page::Recordings);
+                 view.app.page = Page::Recordings;
          }},
         {"the recording in the list, transcribed", 15s,
          [&](WindowView& view) {

@@ -45,7 +45,7 @@ struct Part {
 struct Shot {
     std::string file;           // the PNG's name
     Page page = Page::Home;
-    std::optional<uint8_t> tab; // the settings tab
+    std::optional<SettingsTab> tab;
     bool open_video = false;    // the Transcrire page shows the transcribed video's panel
     std::vector<Part> parts;
     bool scrolled_to_end = false; // the central panel scrolled to its bottom
@@ -261,29 +261,33 @@ std::vector<Shot> page_shots(const fs::path& recordings)
            {"Légère : plus rapide, quelques erreurs (environ 370 Mo à télécharger)"}}}},
         {"06-reglages-general.png",
          Page::Settings,
-         0,
+         SettingsTab::General,
          false,
          {{{"Garder OBS à jour (dernière version stable compatible)",
             "Rappeler l'accord du formateur avant chaque enregistrement", "Fichiers de Morvela", "Ouvrir ce dossier"},
            {}}}},
-        {"07-reglages-affichage.png", Page::Settings, 1, false, {{{"Taille de l'affichage", "Thème", "Clair", "Sombre"}, {}}}},
-        {"08-reglages-audio.png", Page::Settings, 2, false, {{{"Actualiser la liste"}, {}}}},
+        {"07-reglages-affichage.png",
+         Page::Settings,
+         SettingsTab::Display,
+         false,
+         {{{"Taille de l'affichage", "Thème", "Clair", "Sombre"}, {}}}},
+        {"08-reglages-audio.png", Page::Settings, SettingsTab::Audio, false, {{{"Actualiser la liste"}, {}}}},
         {"09-reglages-enregistrement.png",
          Page::Settings,
-         3,
+         SettingsTab::Recording,
          false,
          {{{"Qualité de la vidéo", "Dossier des enregistrements", "Parcourir…",
             "Profil Zoom : enregistrement automatique", "Démarrer l'enregistrement quand une réunion Zoom s'ouvre"},
            {}}}},
         {"10-reglages-transcription.png",
          Page::Settings,
-         4,
+         SettingsTab::Transcription,
          false,
          {{{"Mots à reconnaître en priorité"}, {}}, transcription_choice}},
-        {"11-reglages-raccourcis.png", Page::Settings, 5, false, {{{"Rétablir le raccourci d'origine"}, {}}}},
+        {"11-reglages-raccourcis.png", Page::Settings, SettingsTab::Hotkeys, false, {{{"Rétablir le raccourci d'origine"}, {}}}},
         {"12-reglages-a-propos.png",
          Page::Settings,
-         6,
+         SettingsTab::About,
          false,
          {{{"Rechercher une mise à jour", "Un projet créé par Quorbel.", "Licences des outils utilisés",
             "Tout reste sur votre ordinateur."},
@@ -355,7 +359,7 @@ TEST_P(PageScreenshots, EveryPageAndTabShowsItsTexts)
     std::vector<WindowStep> steps;
     for (const Shot& shot : shots) {
         steps.push_back({"showing " + shot.file, 5s, {}, [&shot, budget_video](WindowView& view) {
-                             view.app.page = static_cast<uint8_t>(shot.page);
+                             view.app.page = shot.page;
                              if (shot.tab)
                                  view.app.pages.settings.tab = *shot.tab;
                              view.app.pages.transcribe_path = shot.open_video ? budget_video.string() : "";

@@ -1,3 +1,4 @@
+#include "app/pages/pages.h"
 #include "app/updater/updater.h"
 
 #include "support/app_driver.h"
@@ -23,7 +24,7 @@ TEST(TopBar, TheTabsFollowEachOtherAndAClickSwitchesThePage)
     AppDriver d;
     d.obs_exe = d.temp.path() / "obs64";
     d.start();
-    d.app->page = static_cast<uint8_t>(Page::Record); // the home page's tiles carry the tabs' labels
+    d.app->page = Page::Record; // the home page's tiles carry the tabs' labels
     d.frame();
     float previous_right = 0;
     for (const char* label : TAB_LABELS) {
@@ -36,8 +37,8 @@ TEST(TopBar, TheTabsFollowEachOtherAndAClickSwitchesThePage)
         }
         previous_right = tab->max.x;
     }
-    for (uint8_t page : {4, 2, 0, 3, 1}) {
-        ASSERT_TRUE(d.click(TAB_LABELS[page]));
+    for (const Page page : {Page::Settings, Page::Recordings, Page::Home, Page::Transcribe, Page::Record}) {
+        ASSERT_TRUE(d.click(page_entry(page).label));
         EXPECT_EQ(d.app->page, page);
     }
     EXPECT_FALSE(d.h.ui.probe.find(UPDATE_BUTTON));
@@ -64,7 +65,7 @@ TEST(TopBar, ARecordingReplacesTabsAndUpdateButtonWithItsNotice)
     d.app->rec_state.value = RecState::Finished{d.temp.path() / "video.mkv"};
     d.frame();
     EXPECT_TRUE(d.h.ui.probe.find("Enregistrer"));
-    EXPECT_EQ(d.app->page, 1);
+    EXPECT_EQ(d.app->page, Page::Record);
     EXPECT_FALSE(d.h.ui.probe.find("Enregistrement en cours"));
 }
 

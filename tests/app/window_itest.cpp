@@ -2,6 +2,8 @@
 // closes it the way a window manager would.
 #include <gtest/gtest.h>
 
+#include "support/window_close.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,25 +21,6 @@
 extern char** environ;
 
 namespace {
-
-std::optional<long> window_pid(Display* display, Window window)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) != Success)
-        return std::nullopt;
-    std::optional<long> pid;
-    if (data && items == 1)
-        pid = reinterpret_cast<long*>(data)[0];
-    if (data)
-        XFree(data);
-    return pid;
-}
 
 // The shown window with this title that belongs to this process: another
 // program (or an earlier run) on the same display must not be taken for it.
@@ -158,16 +141,7 @@ TEST(ProgramWindow, OpensAtItsSizeAndClosesCleanly)
     EXPECT_EQ(reinterpret_cast<long*>(icon)[1], 256);
     XFree(icon);
 
-    // Close it as a window manager does: WM_DELETE_WINDOW.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = *window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, *window, False, NoEventMask, &event);
-    XFlush(display);
+    send_close_request(display, *window); // as a window manager does
 
     auto code = wait_for_exit(pid, std::chrono::seconds(10));
     guard.reaped = code.has_value();

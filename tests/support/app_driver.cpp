@@ -42,7 +42,7 @@ App& AppDriver::start()
         std::ofstream(*data_folder / "config.json", std::ios::binary) << *config_text;
     }
     AppServices services;
-    services.now = [this] { return clock; };
+    services.desktop.now = [this] { return clock; };
     services.data_folder = data_folder;
     services.find_obs = [this](const Config&, const std::optional<std::filesystem::path>&) {
         ObsInstall found;
@@ -91,7 +91,7 @@ App& AppDriver::start()
         return HotkeyListener(std::move(press_rx), std::move(*stop), WorkerThread{});
     };
     services.update_site = update_site;
-    services.maker_links = maker_links;
+    services.desktop.maker_links = maker_links;
     if (real_update_workers) {
         services.start_update_check = [](UpdateSite site, RepaintHandle repaint) {
             return start_update_check(std::move(site), std::move(repaint));
@@ -130,7 +130,7 @@ App& AppDriver::start()
         ++signal->requests;
         signal->changed.notify_all();
     });
-    services.choose_file = [this](const std::string& title, const FileFilter& filter) {
+    services.desktop.choose_file = [this](const std::string& title, const FileFilter& filter) {
         file_dialogs.push_back(title);
         file_dialog_filters.push_back(filter);
         return file_to_choose;
@@ -141,7 +141,7 @@ App& AppDriver::start()
         ++device_listings;
         return direction == AudioDirection::Microphones ? mic_devices : output_devices;
     };
-    services.choose_folder = [this](const std::string& title, const std::optional<std::filesystem::path>&) {
+    services.desktop.choose_folder = [this](const std::string& title, const std::optional<std::filesystem::path>&) {
         folder_dialogs.push_back(title);
         return chosen_folder;
     };

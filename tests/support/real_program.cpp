@@ -19,25 +19,6 @@ Display* as_display(const std::shared_ptr<void>& held)
     return static_cast<Display*>(held.get());
 }
 
-std::optional<long> window_pid(Display* display, Window window)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) != Success)
-        return std::nullopt;
-    std::optional<long> pid;
-    if (data && items == 1)
-        pid = reinterpret_cast<long*>(data)[0];
-    if (data)
-        XFree(data);
-    return pid;
-}
-
 // The shown top-level window of that process; another program (or an earlier
 // run) on the same display is never taken for it.
 std::optional<Window> find_shown_window(Display* display, Window parent, long pid)

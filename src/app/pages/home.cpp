@@ -68,7 +68,7 @@ void header_clock(Ui& ui)
     vertical_space(14);
 }
 
-void page_tiles(uint8_t& page, Ui& ui)
+void page_tiles(Page& page, Ui& ui)
 {
     // A little short of room, the gaps narrow; too narrow for four in a row
     // (a small or zoomed window), two rows of two, or one column.
@@ -93,19 +93,18 @@ void page_tiles(uint8_t& page, Ui& ui)
         else
             ImGui::SetCursorPosX(row_left);
         if (page_tab_tile(ui, entry.tile->icon, entry.tile->label, entry.tile->colour))
-            page = static_cast<uint8_t>(entry.page); // drawn from the next frame
+            page = entry.page; // drawn from the next frame
     }
     ImGui::PopStyleVar();
 }
 
-void recent_recordings_card(Ui& ui, uint8_t& page, const RecordingsPageState& recordings,
-                            const AppServices& services, AppRequests& requests)
+void recent_recordings_card(Ui& ui, Page& page, const RecordingsPageState& recordings, AppRequests& requests)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
-    recordings_list(ui, recordings, services, requests, RECENT_ROWS);
+    recordings_list(ui, recordings, requests, RECENT_ROWS);
     separator_line();
     if (link_text(ui, "Ouvrir tous les enregistrements  >"))
-        page = static_cast<uint8_t>(Page::Recordings);
+        page = Page::Recordings;
 }
 
 void recent_recordings_column(const std::function<void()>& draw_card)
@@ -118,8 +117,8 @@ void recent_recordings_column(const std::function<void()>& draw_card)
 
 } // namespace
 
-void home_page(Ui& ui, uint8_t& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
-               const AppServices& services, AppRequests& requests)
+void home_page(Ui& ui, Page& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
+               AppRequests& requests)
 {
     if (!config.transcription_asked) {
         card(standard_card(), [&] { transcription_intro_card(ui, config, tools, requests); });
@@ -128,5 +127,5 @@ void home_page(Ui& ui, uint8_t& page, Config& config, const RecordingsPageState&
     header_clock(ui);
     page_tiles(page, ui);
     vertical_space(16);
-    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, services, requests); });
+    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, requests); });
 }

@@ -67,15 +67,14 @@ TranscriptionPanelInputs transcription_panel_inputs(App& app)
                                     .tools = tools_on_disk(app),
                                     .analysis = app.analysis_job,
                                     .summary = app.summary_job,
-                                    .config = app.config,
-                                    .services = app.services};
+                                    .config = app.config};
 }
 
 void show_home_page(App& app)
 {
     if (!app.ui)
         return;
-    home_page(*app.ui, app.page, app.config, app.pages.recordings, tools_on_disk(app), app.services, app.requests);
+    home_page(*app.ui, app.page, app.config, app.pages.recordings, tools_on_disk(app), app.requests);
 }
 
 void show_record_page(App& app)
@@ -92,7 +91,7 @@ void show_record_page(App& app)
                                   .finished_banner = app.finished_banner, .notices = app.notices,
                                   .transcription_tools_missing = app.config.transcrire_apres_enregistrement &&
                                                                  tools && !tools->ready,
-                                  .services = app.services, .panel = panel};
+                                  .panel = panel};
     record_page(*app.ui, inputs, app.requests);
 }
 
@@ -100,14 +99,15 @@ void show_recordings_page(App& app)
 {
     if (!app.ui)
         return;
-    recordings_page(*app.ui, app.pages.recordings, app.config, app.services, app.requests);
+    recordings_page(*app.ui, app.pages.recordings, app.config, app.requests);
 }
 
 void show_transcribe_page(App& app)
 {
     if (!app.ui)
         return;
-    transcribe_page(*app.ui, app.pages.transcribe_path, app.config, transcription_panel_inputs(app), app.requests);
+    transcribe_page(*app.ui, app.pages.transcribe_path, app.config, transcription_panel_inputs(app),
+                    app.services.desktop, app.requests);
 }
 
 void show_settings_page(App& app)
@@ -117,15 +117,15 @@ void show_settings_page(App& app)
     const SettingsPageInputs inputs{.page = app.pages.settings, .config = app.config, .hotkeys = app.hotkeys,
                                     .screens = app.screens, .screen_index = app.screen_index,
                                     .data_folder = app.data_folder, .tools = tools_on_disk(app),
-                                    .services = app.services,
+                                    .services = app.services.desktop,
                                     .update = app.update_ui, .social_icons = app.social_icons};
     settings_page(*app.ui, inputs, app.requests);
 }
 
-const PageEntry& page_entry(uint8_t page)
+const PageEntry& page_entry(Page page)
 {
     for (const PageEntry& entry : PAGES)
-        if (static_cast<uint8_t>(entry.page) == page)
+        if (entry.page == page)
             return entry;
     return PAGES.front();
 }

@@ -2,20 +2,23 @@
 // One table lists the pages: the top bar draws a tab per row, the home page
 // a tile per row that has one, and show_page (app_steps.h) the row of the
 // page chosen. Each page function draws its page's content into the current
-// window from the records it is handed; what it asks of the application it
-// pushes into `requests`, which App::update runs after drawing.
+// window from the records it is handed, writes only interface state, and
+// pushes what it asks of the application into `requests`, which App::update
+// runs after drawing (app_requests.h states the rule).
 //
 // Interface thread, inside a frame.
 #pragma once
 
 #include "app/app_records.h"
 #include "app/app_requests.h"
+#include "app/desktop_services.h"
 #include "app/disk_facts.h"
 #include "app/embedded_images.h"
 #include "app/jobs.h"
 #include "app/rec_state.h"
 #include "app/updater/update_ui.h"
 #include "icons/icons.h"
+#include "platform/monitors.h"
 #include "settings/config.h"
 
 #include <imgui.h>
@@ -36,20 +39,18 @@ struct Ui;
 // ---- Sections shared by several pages ----
 
 // What the transcription panel reads: the disk facts read off the frame (the
-// videos it may show, the data folder's downloads), the two jobs, the speech
-// model and the openers.
+// videos it may show, the data folder's downloads), the two jobs and the
+// speech model.
 struct TranscriptionPanelInputs {
     std::span<const VideoOnDisk> videos; // a video not among them is not read yet
     const ToolsOnDisk* tools;               // none until read, or without a data folder
     const AnalysisJob& analysis;
     const SummaryJob& summary;
     const Config& config;
-    const AppServices& services;
 };
 
 // The recordings, newest first, at most `limit` rows, with their actions.
-void recordings_list(Ui& ui, const RecordingsPageState& page, const AppServices& services, AppRequests& requests,
-                     size_t limit);
+void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& requests, size_t limit);
 // The transcription quality radios; with `offer_none`, also "no transcription".
 // Without `tools` (no data folder, or not read yet) no download size shows.
 void transcription_choice(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests, bool offer_none);
@@ -63,8 +64,8 @@ void transcription_tab(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequ
 // ---- Pages ----
 
 // Accueil; a tile or the recent rows' link sets `page`.
-void home_page(Ui& ui, uint8_t& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
-               const AppServices& services, AppRequests& requests);
+void home_page(Ui& ui, Page& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
+               AppRequests& requests);
 
 // What the record page reads and writes beside its own state.
 struct RecordPageInputs {
@@ -79,7 +80,6 @@ struct RecordPageInputs {
     // "Transcribe after the recording" is on and the chosen speech model's
     // tools are not installed, as last read.
     bool transcription_tools_missing;
-    const AppServices& services;    // the openers
     const TranscriptionPanelInputs& panel; // a finished recording's panel
 };
 // Enregistrer. The readiness rows are refreshed by the caller before it
@@ -87,13 +87,12 @@ struct RecordPageInputs {
 void record_page(Ui& ui, const RecordPageInputs& inputs, AppRequests& requests);
 
 // Enregistrements: its header and the list of recordings.
-void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, const AppServices& services,
-                     AppRequests& requests);
+void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, AppRequests& requests);
 
 // Transcrire: the file and quality cards, then the file's panel. `path` is
-// the file field's text.
+// the file field's text; "Parcourir…" opens the file dialog.
 void transcribe_page(Ui& ui, std::string& path, Config& config, const TranscriptionPanelInputs& panel,
-                     AppRequests& requests);
+                     const DesktopServices& desktop, AppRequests& requests);
 
 // What the settings tabs read and write beside the page's own state.
 struct SettingsPageInputs {
@@ -104,7 +103,7 @@ struct SettingsPageInputs {
     size_t& screen_index;
     const std::optional<std::filesystem::path>& data_folder;
     const ToolsOnDisk* tools; // the Transcription tab's download sizes
-    const AppServices& services;
+    const DesktopServices& services; // the folder dialog and the About tab's links
     const UpdateUi& update;
     const SocialTextures& social_icons;
 };
@@ -156,6 +155,5 @@ inline constexpr std::array<PageEntry, 5> PAGES{{
      HomeTile{3, Icon::Settings, "Réglages", TILE_BLUE}},
 }};
 
-// The row of a page number as App.page holds it; the home page's for a
-// number past the table.
-const PageEntry& page_entry(uint8_t page);
+// The row of a page.
+const PageEntry& page_entry(Page page);

@@ -170,8 +170,8 @@ void check_row(const CheckRow& row, const RecordPageInputs& in, AppRequests& req
         }
         break;
     case CheckFix::NotificationSettings:
-        if (fix_button("Ouvrir les réglages") && in.services.open_notification_settings)
-            in.services.open_notification_settings();
+        if (fix_button("Ouvrir les réglages"))
+            requests.push_back(OpenNotificationSettings{});
         break;
     case CheckFix::NoFix:
         break;
@@ -217,8 +217,8 @@ void sound_test_body(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
                         "Aucun son de la réunion entendu : lancez un son ou vérifiez le volume (c'est normal si "
                         "personne ne parle).",
                         15, p.orange);
-    if (probed_button(ui, "Réécouter l'essai") && in.sound_test.file && in.services.open_with_default_program)
-        in.services.open_with_default_program(*in.sound_test.file);
+    if (probed_button(ui, "Réécouter l'essai"))
+        requests.push_back(OpenFile{*in.sound_test.file});
 }
 
 } // namespace
@@ -313,10 +313,10 @@ void recording_controls(Questions& questions, AppRequests& requests, Ui& ui)
     const float space = centring_space(ImGui::GetContentRegionAvail().x, 2 * spacing + TILES_WIDTH);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + space);
     if (icon_tile_button(ui, Icon::Flag, "Marquer", p.accent))
-        requests.push_back(SendRecorderCommand{RecorderCommand{RecorderCommand::MarkerMoment{}}});
+        requests.push_back(MarkMoment{});
     ImGui::SameLine();
     if (icon_tile_button(ui, Icon::UserPlus, "Intervenant", p.accent))
-        requests.push_back(SendRecorderCommand{RecorderCommand{RecorderCommand::MarkerGuest{}}});
+        requests.push_back(MarkGuest{});
     ImGui::SameLine();
     // The end-of-session question asks before anything stops.
     if (icon_tile_button(ui, Icon::CircleStop, "Arrêter", p.red))
@@ -348,15 +348,15 @@ CardStyle warning_banner_style()
     return CardStyle{WARNING_BANNER_FILL, std::nullopt, 10, 12};
 }
 
-void finished_banner_card(const RecordPageInputs& in, Ui& ui)
+void finished_banner_card(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     if (!in.finished_banner)
         return;
     const FinishedBanner banner = *in.finished_banner;
     ImGui::PushID("finished_banner");
     wrapped_text_at(ui, banner.text, 15, current_palette().text);
-    if (probed_button(ui, "Ouvrir le dossier") && in.services.reveal_in_explorer)
-        in.services.reveal_in_explorer(banner.folder);
+    if (probed_button(ui, "Ouvrir le dossier"))
+        requests.push_back(RevealFile{banner.folder});
     ImGui::SameLine();
     if (probed_button(ui, "Fermer ce message"))
         in.finished_banner.reset();
@@ -404,14 +404,14 @@ void recording_warning_banner(HealthWarning code, Ui& ui)
     wrapped_text_at(ui, recording_warning_text(code), 15, WHITE);
 }
 
-void recording_finished_card(const RecordPageInputs& in, const std::filesystem::path& video, Ui& ui)
+void recording_finished_card(const std::filesystem::path& video, AppRequests& requests, Ui& ui)
 {
     const Palette& p = current_palette();
     ImGui::PushID("recording_finished");
     text_at(ui, "Enregistrement terminé", 18, p.text);
     wrapped_text_at(ui, video.string(), 15, p.muted);
-    if (probed_button(ui, "Ouvrir le dossier") && in.services.reveal_in_explorer)
-        in.services.reveal_in_explorer(video);
+    if (probed_button(ui, "Ouvrir le dossier"))
+        requests.push_back(RevealFile{video});
     ImGui::PopID();
 }
 
@@ -470,7 +470,7 @@ void new_recording_section(const RecordPageInputs& in, AppRequests& requests, Ui
 void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
 {
     if (in.finished_banner) {
-        card(amber_banner_style(), [&] { finished_banner_card(in, ui); });
+        card(amber_banner_style(), [&] { finished_banner_card(in, requests, ui); });
         vertical_space(8);
     }
     if (in.banner) {
@@ -499,7 +499,7 @@ void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
         card(standard_card(), [&] { stopping_row(ui); });
         vertical_space(8);
     } else if (const auto* finished = state.get<RecState::Finished>()) {
-        card(finished_card_style(), [&] { recording_finished_card(in, finished->video, ui); });
+        card(finished_card_style(), [&] { recording_finished_card(finished->video, requests, ui); });
         vertical_space(10);
         transcription_panel(ui, in.panel, requests, finished->video);
     }

@@ -4,7 +4,7 @@
 
 #include "app/app_records.h"
 #include "app/app_requests.h"
-#include "app/app_services.h"
+#include "app/desktop_services.h"
 #include "session/kinds.h"
 #include "settings/config.h"
 

@@ -125,14 +125,14 @@ void recording_row(Ui& ui, const RecordingRow& row, std::optional<RowAction>& ac
 }
 
 // A recording to transcribe or format goes to the Transcrire page.
-void carry_out(const RowAction& action, const AppServices& services, AppRequests& requests)
+void carry_out(const RowAction& action, AppRequests& requests)
 {
     switch (action.kind) {
     case RowAction::Kind::Reveal:
-        services.reveal_in_explorer(action.path);
+        requests.push_back(RevealFile{action.path});
         break;
     case RowAction::Kind::Open:
-        services.open_with_default_program(action.path);
+        requests.push_back(OpenFile{action.path});
         break;
     case RowAction::Kind::Transcribe:
         requests.push_back(ShowOnTranscribePage{action.path, ShowOnTranscribePage::Forget::Transcription});
@@ -153,7 +153,7 @@ void no_recordings_label(Ui& ui)
     text_at(ui, text, 15, current_palette().muted);
 }
 
-void recordings_page_header(Ui& ui, const Config& config, const AppServices& services)
+void recordings_page_header(Ui& ui, const Config& config, AppRequests& requests)
 {
     text_at(ui, "Enregistrements", 22, current_palette().text);
     if (std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir)) {
@@ -162,14 +162,13 @@ void recordings_page_header(Ui& ui, const Config& config, const AppServices& ser
         if (ImGui::GetContentRegionAvail().x < button_width(label))
             ImGui::NewLine(); // no room beside the title
         if (probed_button(ui, label))
-            services.reveal_in_explorer(*folder);
+            requests.push_back(RevealFile{*folder});
     }
 }
 
 } // namespace
 
-void recordings_list(Ui& ui, const RecordingsPageState& page, const AppServices& services, AppRequests& requests,
-                     size_t limit)
+void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& requests, size_t limit)
 {
     if (page.list.empty()) {
         vertical_space(10);
@@ -192,13 +191,12 @@ void recordings_list(Ui& ui, const RecordingsPageState& page, const AppServices&
     }
     ImGui::PopID();
     if (action)
-        carry_out(*action, services, requests);
+        carry_out(*action, requests);
 }
 
-void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, const AppServices& services,
-                     AppRequests& requests)
+void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, AppRequests& requests)
 {
-    recordings_page_header(ui, config, services);
+    recordings_page_header(ui, config, requests);
     vertical_space(6);
-    card(standard_card(), [&] { recordings_list(ui, page, services, requests, 200); });
+    card(standard_card(), [&] { recordings_list(ui, page, requests, 200); });
 }

@@ -29,8 +29,6 @@ struct DisplayPreset {
 };
 constexpr std::array<DisplayPreset, 3> DISPLAY_PRESETS = {{{"Compact", 0.85f}, {"Normal", 1.0f}, {"Grand", 1.25f}}};
 
-constexpr float ZOOM_MIN = 0.8f;
-constexpr float ZOOM_MAX = 1.4f;
 constexpr float ZOOM_STEP = 0.05f;
 
 void strong_text(Ui& ui, std::string_view text)
@@ -114,35 +112,36 @@ void about_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
     tab_cards(ui, in, requests, {about_tab_card});
 }
 
-struct SettingsTab {
+struct SettingsTabEntry {
+    SettingsTab tab;
     std::string_view name;
     CardDraw draw; // the tab's content, under its name
 };
 
-// In the order of the list; SettingsPageState.tab is a position in it.
-constexpr std::array<SettingsTab, 7> SETTINGS_TABS{{
-    {"Général", general_tab},
-    {"Affichage", display_tab},
-    {"Audio", audio_tab},
-    {"Enregistrement", recording_tab},
-    {"Transcription", transcription_settings_tab},
-    {"Raccourcis clavier", hotkeys_tab},
-    {"À propos", about_tab},
+// In the order of the list.
+constexpr std::array<SettingsTabEntry, 7> SETTINGS_TABS{{
+    {SettingsTab::General, "Général", general_tab},
+    {SettingsTab::Display, "Affichage", display_tab},
+    {SettingsTab::Audio, "Audio", audio_tab},
+    {SettingsTab::Recording, "Enregistrement", recording_tab},
+    {SettingsTab::Transcription, "Transcription", transcription_settings_tab},
+    {SettingsTab::Hotkeys, "Raccourcis clavier", hotkeys_tab},
+    {SettingsTab::About, "À propos", about_tab},
 }};
 
-void settings_tab_list(Ui& ui, uint8_t& settings_tab)
+void settings_tab_list(Ui& ui, SettingsTab& settings_tab)
 {
     const Palette& p = current_palette();
     ImFont* font = ui.fonts.font_at(14.5f);
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
-    for (size_t i = 0; i < SETTINGS_TABS.size(); ++i) {
-        const bool selected = settings_tab == i;
+    for (const SettingsTabEntry& entry : SETTINGS_TABS) {
+        const bool selected = settings_tab == entry.tab;
         if (selected)
             ImGui::PushStyleColor(ImGuiCol_Text, p.accent);
-        if (probed_selectable(ui, SETTINGS_TABS[i].name, selected, ImVec2(150, 30)))
-            settings_tab = static_cast<uint8_t>(i);
+        if (probed_selectable(ui, entry.name, selected, ImVec2(150, 30)))
+            settings_tab = entry.tab;
         if (selected)
             ImGui::PopStyleColor();
     }
@@ -153,8 +152,9 @@ void settings_tab_list(Ui& ui, uint8_t& settings_tab)
 
 void settings_tab_content(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    // A position past the list shows the last tab.
-    const SettingsTab& tab = SETTINGS_TABS[std::min<size_t>(in.page.tab, SETTINGS_TABS.size() - 1)];
+    // A value the table lacks shows the last tab.
+    const auto found = std::ranges::find(SETTINGS_TABS, in.page.tab, &SettingsTabEntry::tab);
+    const SettingsTabEntry& tab = found != SETTINGS_TABS.end() ? *found : SETTINGS_TABS.back();
     label_text(ui, tab.name, current_palette().text, 20);
     vertical_space(4);
     tab.draw(ui, in, requests);
@@ -270,14 +270,14 @@ void general_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& request
         requests.push_back(SaveSettings{});
 }
 
-void data_folder_card(Ui& ui, const SettingsPageInputs& in, AppRequests&)
+void data_folder_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
     strong_text(ui, "Fichiers de Morvela");
     if (!in.data_folder)
         return;
     muted_text(ui, in.data_folder->string());
-    if (probed_button(ui, "Ouvrir ce dossier") && in.services.reveal_in_explorer)
-        in.services.reveal_in_explorer(*in.data_folder);
+    if (probed_button(ui, "Ouvrir ce dossier"))
+        requests.push_back(RevealFile{*in.data_folder});
 }
 
 // ---- Affichage ----

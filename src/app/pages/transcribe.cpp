@@ -26,7 +26,8 @@ void forget_previous_file(const AnalysisJob& job, AppRequests& requests)
     requests.push_back(ReadDiskFacts{});
 }
 
-void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs& panel, AppRequests& requests)
+void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs& panel,
+                       const DesktopServices& desktop, AppRequests& requests)
 {
     section_heading(ui, "VIDÉO À TRANSCRIRE");
     wrapped_text_at(ui, "Choisissez une vidéo déjà enregistrée (par Morvela ou autre). Les fichiers sont écrits à côté "
@@ -36,8 +37,8 @@ void video_choice_card(Ui& ui, std::string& path, const TranscriptionPanelInputs
                                                "Collez le chemin du fichier (clic droit) ou cliquez sur Parcourir");
     if (field.changed)
         forget_previous_file(panel.analysis, requests);
-    if (probed_button(ui, "Parcourir…")) {
-        if (std::optional<fs::path> chosen = panel.services.choose_file("Vidéo à transcrire", VIDEO_FILTER)) {
+    if (probed_button(ui, "Parcourir…") && desktop.choose_file) {
+        if (std::optional<fs::path> chosen = desktop.choose_file("Vidéo à transcrire", VIDEO_FILTER)) {
             path = chosen->string();
             forget_previous_file(panel.analysis, requests);
         }
@@ -53,9 +54,9 @@ void transcription_quality_card(Ui& ui, Config& config, const ToolsOnDisk* tools
 } // namespace
 
 void transcribe_page(Ui& ui, std::string& path, Config& config, const TranscriptionPanelInputs& panel,
-                     AppRequests& requests)
+                     const DesktopServices& desktop, AppRequests& requests)
 {
-    card(standard_card(), [&] { video_choice_card(ui, path, panel, requests); });
+    card(standard_card(), [&] { video_choice_card(ui, path, panel, desktop, requests); });
     vertical_space(8);
     card(standard_card(), [&] { transcription_quality_card(ui, config, panel.tools, requests); });
     vertical_space(8);

@@ -105,7 +105,7 @@ void ai_formatting_part(Ui& ui, const TranscriptionPanelInputs& inputs, AppReque
 
     if (formatted) {
         if (probed_button(ui, "Ouvrir le texte mis en forme"))
-            inputs.services.open_with_default_program(text);
+            requests.push_back(OpenFile{text});
         ImGui::SameLine();
         if (probed_button(ui, "Refaire la mise en forme"))
             requests.push_back(StartSummary{video});
@@ -151,16 +151,16 @@ void panel_content(Ui& ui, const TranscriptionPanelInputs& inputs, AppRequests& 
         const fs::path& guide = result.files.guide;
         if (!transcript_text.empty()) {
             if (probed_button(ui, "Ouvrir le texte"))
-                inputs.services.open_with_default_program(transcript_text);
+                requests.push_back(OpenFile{transcript_text});
             ImGui::SameLine();
         }
         if (!guide.empty()) {
             if (probed_button(ui, "Ouvrir l'index"))
-                inputs.services.open_with_default_program(guide);
+                requests.push_back(OpenFile{guide});
             ImGui::SameLine();
         }
         if (probed_button(ui, "Ouvrir le dossier"))
-            inputs.services.reveal_in_explorer(video);
+            requests.push_back(RevealFile{video});
     } else if (facts->transcript_exists) {
         transcript_exists = true;
         green_dot_row(ui, "La transcription de cet enregistrement existe déjà.");

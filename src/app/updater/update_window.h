@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/app_requests.h"
-#include "app/app_services.h"
+#include "app/desktop_services.h"
 #include "app/updater/update_ui.h"
 #include "update/manifest.h"
 

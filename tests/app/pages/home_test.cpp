@@ -47,10 +47,10 @@ TEST(HomePage, TilesAndTheLinkChooseThePage)
         {"Ouvrir tous les enregistrements  >", Page::Recordings},
     };
     for (const Case& c : cases) {
-        app.page = static_cast<uint8_t>(Page::Home);
+        app.page = Page::Home;
         d.frame();
         ASSERT_TRUE(d.click(c.control)) << c.control;
-        EXPECT_EQ(app.page, static_cast<uint8_t>(c.page)) << c.control;
+        EXPECT_EQ(app.page, c.page) << c.control;
     }
 }
 

@@ -11,6 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::vector<SettingsTab> ALL_SETTINGS_TABS{SettingsTab::General,   SettingsTab::Display,
+                                                 SettingsTab::Audio,     SettingsTab::Recording,
+                                                 SettingsTab::Transcription, SettingsTab::Hotkeys,
+                                                 SettingsTab::About};
+
 // An App that knows an OBS, so that its pages are drawn.
 App& start_with_obs(AppDriver& d)
 {
@@ -76,14 +81,14 @@ TEST(PageDispatch, DrawsTheChosenPageAndTheRecordPageWhileARecordingIsActive)
     d.frame();
     EXPECT_TRUE(d.shows_control("Nouvel enregistrement")); // the home page's tile
 
-    app.page = static_cast<uint8_t>(Page::Record);
+    app.page = Page::Record;
     d.frame();
     EXPECT_TRUE(d.shows_control("Démarrer l'enregistrement"));
 
-    app.page = static_cast<uint8_t>(Page::Settings);
+    app.page = Page::Settings;
     app.rec_state.value = RecState::Running{};
     d.frame();
-    EXPECT_EQ(app.page, static_cast<uint8_t>(Page::Record));
+    EXPECT_EQ(app.page, Page::Record);
     EXPECT_TRUE(d.shows_text("ENREGISTREMENT EN COURS"));
     EXPECT_FALSE(d.shows_control("Démarrer l'enregistrement"));
 }
@@ -108,15 +113,15 @@ TEST(PageDispatch, EveryPageDrawsInEveryRecordingStateAndBothThemes)
     for (bool dark : {false, true}) {
         apply_theme(dark);
         for (const RecState& state : states) {
-            for (uint8_t page = 0; page <= 5; ++page) {
+            for (const PageEntry& entry : PAGES) {
                 app.rec_state = state;
-                app.page = page;
+                app.page = entry.page;
                 d.frame();
             }
         }
     }
     apply_theme(false);
-    app.page = static_cast<uint8_t>(Page::Record);
+    app.page = Page::Record;
     d.frame();
     EXPECT_TRUE(d.shows_text("Attention : un avertissement"));
 }
@@ -139,14 +144,16 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
                  "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}};
     for (const ImVec2 size : {ImVec2(640, 480), ImVec2(640 / 1.4f, 480 / 1.4f)}) {
         d.h.io().DisplaySize = size;
-        for (uint8_t page = 0; page <= 4; ++page) {
-            for (uint8_t tab = 0; tab < (page == static_cast<uint8_t>(Page::Settings) ? 7 : 1); ++tab) {
-                app.page = page;
+        for (const PageEntry& entry : PAGES) {
+            const std::vector<SettingsTab> tabs =
+                entry.page == Page::Settings ? ALL_SETTINGS_TABS : std::vector<SettingsTab>{SettingsTab::General};
+            for (const SettingsTab tab : tabs) {
+                app.page = entry.page;
                 app.pages.settings.tab = tab;
                 for (int settle = 0; settle < 3; ++settle) // panels that size themselves take a frame
                     d.frame();
                 for (const std::string& fault : layout_faults(d.h.ui.probe))
-                    ADD_FAILURE() << size.x << " × " << size.y << ", page " << int(page) << ", tab " << int(tab)
+                    ADD_FAILURE() << size.x << " × " << size.y << ", page " << entry.label << ", tab " << int(tab)
                                   << ": " << fault;
             }
         }

@@ -1,5 +1,7 @@
 #include "app/pages/record.h"
 
+#include "app/pages/pages.h"
+#include "records_fixture.h"
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +40,38 @@ App& start_on_record_page(AppDriver& d, std::vector<CheckRow> rows = {row("Notif
     d.obs_exe = d.temp.path() / "obs";
     d.h.io().DisplaySize = ImVec2(820, 1600); // the whole page in view, so that every control takes clicks
     App& app = d.start();
-    app.page = static_cast<uint8_t>(Page::Record);
+    app.page = Page::Record;
     set_checks(d, std::move(rows));
     d.frame(); // the panels that size themselves take their place
     d.frame();
     return app;
 }
+
+// Every record the record page reads and writes, plain, and the page drawn
+// from them.
+struct RecordPageRecords {
+    RecordPageState page;
+    Config config;
+    RecState rec_state;
+    SoundTest sound_test;
+    Questions questions;
+    std::optional<std::string> banner;
+    std::optional<FinishedBanner> finished_banner;
+    std::vector<std::string> notices;
+    AnalysisJob analysis;
+    SummaryJob summary;
+    RecordsFixture f;
+
+    RecordPageRecords()
+    {
+        f.draw = [this](Ui& ui, AppRequests& requests) {
+            const TranscriptionPanelInputs panel{{}, nullptr, analysis, summary, config};
+            const RecordPageInputs inputs{page,  config, rec_state, sound_test, questions, banner, finished_banner,
+                                          notices, false, panel};
+            record_page(ui, inputs, requests);
+        };
+    }
+};
 
 } // namespace
 
@@ -124,9 +152,9 @@ TEST(RecordPage, TranscribeAtTheEndChangesTheSettingAndNotesTheDownload)
 
 TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
 {
-    AppDriver d;
-    App& app = start_on_record_page(d);
-    const fs::path video = d.temp.path() / "2025-03-01" / "cours.mp4";
+    RecordPageRecords r;
+    r.page.checks = {row("Notifications", CheckLevel::Warning)}; // the checks open, with the headset box
+    const fs::path video = "/videos/2025-03-01/cours.mp4";
     struct Case {
         RecState state;
         const char* shown;
@@ -139,18 +167,19 @@ TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
         {{RecState::Idle{}}, "Nouvel enregistrement", true},
     };
     for (const Case& c : cases) {
-        app.rec_state = c.state;
-        d.frame();
-        EXPECT_TRUE(d.shows_text(c.shown)) << c.shown;
-        EXPECT_EQ(d.shows_control("Démarrer l'enregistrement"), c.start_offered) << c.shown;
-        EXPECT_EQ(d.shows_control("J'utilise un casque avec micro"), c.start_offered) << c.shown;
+        r.rec_state = c.state;
+        r.f.show();
+        EXPECT_TRUE(r.f.shows(c.shown)) << c.shown;
+        EXPECT_EQ(r.f.offers("Démarrer l'enregistrement"), c.start_offered) << c.shown;
+        EXPECT_EQ(r.f.offers("J'utilise un casque avec micro"), c.start_offered) << c.shown;
     }
-    app.rec_state.value = RecState::Finished{video};
-    d.frame();
-    EXPECT_TRUE(d.shows_text(video.string()));
-    ASSERT_TRUE(d.click("Ouvrir le dossier"));
-    ASSERT_EQ(d.revealed.size(), 1u);
-    EXPECT_EQ(d.revealed[0], video);
+    EXPECT_TRUE(r.f.requests.empty());
+    r.rec_state.value = RecState::Finished{video};
+    r.f.show();
+    EXPECT_TRUE(r.f.shows(video.string()));
+    ASSERT_TRUE(r.f.click("Ouvrir le dossier"));
+    ASSERT_EQ(r.f.requests.size(), 1u);
+    EXPECT_EQ(r.f.pushed<RevealFile>().at(0).path, video);
 }
 
 TEST(ReadinessChecks, TitleAndGreenLineFollowTheRowsUnderOneIdentity)
@@ -184,27 +213,28 @@ TEST(ReadinessChecks, AnEmptyListIsAllReadyAndClosedAtFirst)
 
 TEST(ReadinessChecks, FixesSwitchToEconomicQualityAndOpenTheNotificationSettings)
 {
-    AppDriver d;
-    App& app = start_on_record_page(d);
-    set_checks(d, {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality),
-                   row("Notifications", CheckLevel::Warning, CheckFix::NotificationSettings)});
-    ASSERT_TRUE(d.click("Ouvrir les réglages"));
-    EXPECT_EQ(d.notification_settings_opened, 1);
-    set_checks(d, {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality)});
-    ASSERT_TRUE(d.click("Choisir la qualité économique"));
-    EXPECT_EQ(app.config.quality, Quality::Economique);
-    EXPECT_EQ(load_config(*d.data_folder).quality, Quality::Standard); // in memory until the next save
+    RecordPageRecords r;
+    r.page.checks = {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality),
+                     row("Notifications", CheckLevel::Warning, CheckFix::NotificationSettings)};
+    r.f.show();
+    ASSERT_TRUE(r.f.click("Ouvrir les réglages"));
+    ASSERT_EQ(r.f.requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<OpenNotificationSettings>(r.f.requests[0]));
+    ASSERT_TRUE(r.f.click("Choisir la qualité économique"));
+    EXPECT_EQ(r.config.quality, Quality::Economique);
+    ASSERT_EQ(r.f.requests.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<RefreshChecks>(r.f.requests[1])); // in memory until the next save
 }
 
 TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
 {
-    AppDriver d;
-    App& app = start_on_record_page(d);
-    EXPECT_FALSE(d.shows_control("Faire un essai de 10 secondes")); // closed at first
-    ASSERT_TRUE(d.click("Essai du son (10 secondes)"));
-    d.frame();
-    EXPECT_TRUE(d.shows_control("Faire un essai de 10 secondes"));
-    EXPECT_FALSE(d.shows_control("Réécouter l'essai")); // no test yet
+    RecordPageRecords r;
+    r.f.show();
+    EXPECT_FALSE(r.f.offers("Faire un essai de 10 secondes")); // closed at first
+    ASSERT_TRUE(r.f.click("Essai du son (10 secondes)"));
+    r.f.show();
+    EXPECT_TRUE(r.f.offers("Faire un essai de 10 secondes"));
+    EXPECT_FALSE(r.f.offers("Réécouter l'essai")); // no test yet
 
     const char* mic_heard = "Votre micro a bien été entendu.";
     const char* mic_unheard =
@@ -224,19 +254,20 @@ TEST(SoundTest, ShowsTheVerdictsAndReplaysTheTest)
         {false, true, mic_unheard, meeting_heard},
         {false, false, mic_unheard, meeting_unheard},
     };
-    app.sound_test.file = d.temp.path() / "vardelis-essai" / "essai.mkv";
+    r.sound_test.file = "/tmp/vardelis-essai/essai.mkv";
     for (const Case& c : cases) {
-        app.sound_test.mic_heard = c.mic;
-        app.sound_test.meeting_heard = c.meeting;
-        d.frame();
-        EXPECT_TRUE(d.shows_text(c.mic_text));
-        EXPECT_TRUE(d.shows_text(c.meeting_text));
-        EXPECT_FALSE(d.shows_text(c.mic ? mic_unheard : mic_heard));
-        EXPECT_FALSE(d.shows_text(c.meeting ? meeting_unheard : meeting_heard));
+        r.sound_test.mic_heard = c.mic;
+        r.sound_test.meeting_heard = c.meeting;
+        r.f.show();
+        EXPECT_TRUE(r.f.shows(c.mic_text));
+        EXPECT_TRUE(r.f.shows(c.meeting_text));
+        EXPECT_FALSE(r.f.shows(c.mic ? mic_unheard : mic_heard));
+        EXPECT_FALSE(r.f.shows(c.meeting ? meeting_unheard : meeting_heard));
     }
-    ASSERT_TRUE(d.click("Réécouter l'essai"));
-    ASSERT_EQ(d.opened.size(), 1u);
-    EXPECT_EQ(d.opened[0], *app.sound_test.file);
+    EXPECT_TRUE(r.f.requests.empty());
+    ASSERT_TRUE(r.f.click("Réécouter l'essai"));
+    ASSERT_EQ(r.f.requests.size(), 1u);
+    EXPECT_EQ(r.f.pushed<OpenFile>().at(0).path, *r.sound_test.file);
 }
 
 // A recording and a sound test never overlap: the sound test started while

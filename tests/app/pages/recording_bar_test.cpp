@@ -1,5 +1,7 @@
 #include "app/pages/record.h"
 
+#include "app/pages/pages.h"
+#include "records_fixture.h"
 #include "recorder/health.h"
 #include "support/app_driver.h"
 
@@ -19,12 +21,6 @@ App& start_recording_at(AppDriver& d, RecordingStatus status)
     return app;
 }
 
-template <typename Command>
-size_t count_of(const std::vector<RecorderCommand>& commands)
-{
-    return static_cast<size_t>(
-        std::count_if(commands.begin(), commands.end(), [](const RecorderCommand& c) { return c.is<Command>(); }));
-}
 
 } // namespace
 
@@ -75,23 +71,26 @@ TEST(RecordingBar, RemindsTheShortcutsWhileAListenerRuns)
     EXPECT_FALSE(d.shows_text(reminder));
 }
 
-TEST(RecordingBar, MarkersGoToTheWorkerAndStopOnlyAsks)
+TEST(RecordingBar, MarkersAreAskedForAndStopOnlyAsks)
 {
-    AppDriver d;
-    App& app = start_recording_at(d, RecordingStatus{});
-    d.take_commands();
-    ASSERT_TRUE(d.click("Marquer"));
-    ASSERT_TRUE(d.click("Intervenant"));
-    ASSERT_TRUE(d.click("Marquer"));
-    std::vector<RecorderCommand> sent = d.take_commands();
-    EXPECT_EQ(count_of<RecorderCommand::MarkerMoment>(sent), 2u);
-    EXPECT_EQ(count_of<RecorderCommand::MarkerGuest>(sent), 1u);
+    Questions questions;
+    const Config config;
+    RecordsFixture f;
+    f.draw = [&](Ui& ui, AppRequests& requests) {
+        recording_bar(ui, RecordingBarInputs{questions, std::nullopt, AppClock::time_point{}, false, config}, requests);
+    };
+    f.show();
+    ASSERT_TRUE(f.click("Marquer"));
+    ASSERT_TRUE(f.click("Intervenant"));
+    ASSERT_TRUE(f.click("Marquer"));
+    ASSERT_EQ(f.requests.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<MarkMoment>(f.requests[0]));
+    EXPECT_TRUE(std::holds_alternative<MarkGuest>(f.requests[1]));
+    EXPECT_TRUE(std::holds_alternative<MarkMoment>(f.requests[2]));
 
-    ASSERT_TRUE(d.click("Arrêter"));
-    EXPECT_TRUE(app.questions.stop);
-    d.frame();
-    EXPECT_TRUE(d.window_shown("Terminer la session ?"));
-    EXPECT_EQ(count_of<RecorderCommand::Stop>(d.take_commands()), 0u);
+    ASSERT_TRUE(f.click("Arrêter"));
+    EXPECT_TRUE(questions.stop);
+    EXPECT_EQ(f.requests.size(), 3u);
 }
 
 TEST(RecordingBar, TheFlashLineLastsSixWholeSeconds)
@@ -117,27 +116,36 @@ TEST(RecordingBar, TheFlashLineLastsSixWholeSeconds)
 
 TEST(Banners, EachClosesAloneAndTheAmberOneOpensItsFolder)
 {
-    AppDriver d;
-    d.obs_exe = d.temp.path() / "obs";
-    App& app = d.start();
-    app.page = static_cast<uint8_t>(Page::Record);
-    d.frame();
+    RecordPageState page;
+    Config config;
+    const RecState rec_state;
+    const SoundTest sound_test;
+    Questions questions;
+    const AnalysisJob analysis;
+    const SummaryJob summary;
     const std::string amber = "La séance « cours » a été interrompue (plantage ou coupure).";
     const std::string red = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
-    app.finished_banner = FinishedBanner{amber, d.temp.path() / "2025-03-01"};
-    app.banner = red;
-    d.frame();
-    EXPECT_TRUE(d.shows_text(amber));
-    EXPECT_TRUE(d.shows_text(red));
+    std::optional<FinishedBanner> finished_banner = FinishedBanner{amber, "/videos/2025-03-01"};
+    std::optional<std::string> banner = red;
+    RecordsFixture f;
+    f.draw = [&](Ui& ui, AppRequests& requests) {
+        const TranscriptionPanelInputs panel{{}, nullptr, analysis, summary, config};
+        record_page(ui, {page, config, rec_state, sound_test, questions, banner, finished_banner, {}, false, panel},
+                    requests);
+    };
+    f.show();
+    EXPECT_TRUE(f.shows(amber));
+    EXPECT_TRUE(f.shows(red));
 
-    ASSERT_TRUE(d.click("Ouvrir le dossier"));
-    ASSERT_EQ(d.revealed.size(), 1u);
-    EXPECT_EQ(d.revealed[0], d.temp.path() / "2025-03-01");
+    ASSERT_TRUE(f.click("Ouvrir le dossier"));
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.pushed<RevealFile>().at(0).path, "/videos/2025-03-01");
 
-    ASSERT_TRUE(d.click("Fermer ce message")); // the red banner's, drawn last
-    EXPECT_FALSE(app.banner);
-    EXPECT_TRUE(app.finished_banner);
-    d.frame();
-    ASSERT_TRUE(d.click("Fermer ce message"));
-    EXPECT_FALSE(app.finished_banner);
+    ASSERT_TRUE(f.click("Fermer ce message")); // the red banner's, drawn last
+    EXPECT_FALSE(banner);
+    EXPECT_TRUE(finished_banner);
+    f.show();
+    ASSERT_TRUE(f.click("Fermer ce message"));
+    EXPECT_FALSE(finished_banner);
+    EXPECT_EQ(f.requests.size(), 1u);
 }

@@ -35,7 +35,7 @@ struct RecordingsFixture : PageFixture {
             if (limit == 200)
                 show_recordings_page(app());
             else
-                recordings_list(*app().ui, app().pages.recordings, app().services, app().requests, limit);
+                recordings_list(*app().ui, app().pages.recordings, app().requests, limit);
         };
     }
 
@@ -131,7 +131,7 @@ TEST(RecordingsList, ButtonsRevealOpenOrGoToTheTranscribePage)
     ASSERT_TRUE(f.click("Mettre en forme"));
     EXPECT_TRUE(flag.is_raised());
     EXPECT_FALSE(f.app().summary_job.running());
-    EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
+    EXPECT_EQ(f.app().page, Page::Transcribe);
     EXPECT_EQ(f.app().pages.transcribe_path, (f.day("2025-03-01") / "ancien.mp4").string());
 }
 
@@ -153,7 +153,7 @@ TEST(RecordingsList, TranscribeCancelsARunningTranscriptionAndResetsItsRecord)
     EXPECT_FALSE(f.app().analysis_job.running());
     EXPECT_EQ(f.app().analysis_job.stage, "");
     EXPECT_EQ(f.app().pages.transcribe_path, (f.day("2025-03-01") / "cours.mp4").string());
-    EXPECT_EQ(f.app().page, static_cast<uint8_t>(Page::Transcribe));
+    EXPECT_EQ(f.app().page, Page::Transcribe);
 }
 
 TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
