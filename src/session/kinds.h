@@ -78,6 +78,16 @@ inline constexpr std::array<Choice<SpeechModel>, 2> SPEECH_MODEL_CHOICES{{
     {SpeechModel::Precis, "precis", "Précise", "meilleure qualité, plus lente"},
 }};
 
+// The value of a stored word (exact, lower case) in a table, or nothing.
+template <class Value, size_t N>
+constexpr std::optional<Value> value_of_word(const std::array<Choice<Value>, N>& table, std::string_view word)
+{
+    for (const Choice<Value>& row : table)
+        if (row.word == word)
+            return row.value;
+    return std::nullopt;
+}
+
 // A value's row.
 const Choice<VisioKind>& choice_of(VisioKind kind);
 const Choice<Quality>& choice_of(Quality quality);

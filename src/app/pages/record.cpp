@@ -74,7 +74,7 @@ void session_name_card(const RecordPageInputs& in, Ui& ui)
         wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
 }
 
-void visio_combo(VisioKind& visio, Ui& ui)
+void visio_combo(StoredChoice<VisioKind>& visio, Ui& ui)
 {
     row_label(ui, "Logiciel de visio");
     ImGui::SetNextItemWidth(240);
@@ -91,7 +91,7 @@ void visio_combo(VisioKind& visio, Ui& ui)
     ImGui::EndCombo();
 }
 
-void quality_combo(Quality& quality, Ui& ui)
+void quality_combo(StoredChoice<Quality>& quality, Ui& ui)
 {
     row_label(ui, "Qualité");
     ImGui::SetNextItemWidth(300);
