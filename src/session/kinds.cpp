@@ -23,6 +23,14 @@ const Choice<Quality>& choice_of(Quality quality)
     return row_of(QUALITY_CHOICES, quality);
 }
 
+const QualityVideo& video_of(Quality quality)
+{
+    for (const QualityVideo& video : QUALITY_VIDEO)
+        if (video.quality == quality)
+            return video;
+    return QUALITY_VIDEO.front(); // every quality has its row
+}
+
 const Choice<SpeechModel>& choice_of(SpeechModel model)
 {
     return row_of(SPEECH_MODEL_CHOICES, model);

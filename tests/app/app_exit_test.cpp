@@ -124,8 +124,9 @@ TEST(AppExit, NoChildProgramOfATranscriptionOutlivesIt)
         fs::create_directories(models);
         FakeTool ffmpeg(ffmpeg_path(tools).parent_path(), "ffmpeg");
         FakeTool whisper(whisper_cli_path(tools).parent_path(), "whisper-cli");
-        for (std::string_view model : {SPEECH_MODEL_SMALL_FILE, SPEECH_MODEL_LARGE_FILE, VOICE_DETECTOR_FILE})
-            write_file_text(models / model, "modèle");
+        for (const Choice<SpeechModel>& model : SPEECH_MODEL_CHOICES)
+            write_file_text(models / speech_model_file(model.value), "modèle");
+        write_file_text(models / VOICE_DETECTOR_FILE, "modèle");
         ffmpeg.set_mode(mode);
         const fs::path ready = ffmpeg.path().string() + ".ready";
         ASSERT_TRUE(make_named_pipe(ready));
