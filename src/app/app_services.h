@@ -10,6 +10,7 @@
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
 #include "sync/cancel_flag.h"
+#include "settings/config.h"
 #include "settings/maker_site.h"
 #include "sync/event_sink.h"
 #include "sync/repaint.h"
