@@ -18,7 +18,7 @@ AppServices real_app_services()
     services.update_site = built_update_site();
     services.desktop.maker_links = built_maker_site().links;
     services.find_obs = [](const Config& config, const std::optional<std::filesystem::path>& data) {
-        return find_obs(config, data);
+        return find_obs({config.custom_obs, config.obs_version}, data);
     };
     services.obs_process_running = [](const std::filesystem::path& exe) { return find_obs_process(exe).has_value(); };
     services.list_monitors = [] { return list_monitors(); };

@@ -9,6 +9,8 @@
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"
+#include "settings/config.h"
+#include "settings/maker_site.h"
 #include "sync/job_handle.h"
 #include "sync/repaint.h"
 #include "update/installer.h"

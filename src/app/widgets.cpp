@@ -3,6 +3,7 @@
 #include "app/icon_painter.h"
 #include "recorder/readiness.h"
 #include "session/kinds.h"
+#include "text/number_text.h"
 #include "theme/palette.h"
 
 #include <imgui_internal.h>
@@ -369,9 +370,13 @@ void device_combo_items(std::span<const AudioDevice> devices, std::optional<std:
     }
 }
 
-std::string quality_size_per_hour(Quality quality)
+std::string quality_label(Quality quality, QualityLabelStyle style)
 {
-    return format_size(static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0)));
+    const std::string per_hour =
+        "environ " + format_size(static_cast<uint64_t>(std::llround(recording_bytes_per_second(quality) * 3600.0))) +
+        " par heure";
+    const std::string label(choice_of(quality).label);
+    return style == QualityLabelStyle::Combo ? label + " (" + per_hour + ")" : label + " — " + per_hour;
 }
 
 std::string disk_estimate_label(Quality quality, float planned_hours)

@@ -102,9 +102,11 @@ void device_combo_items(std::span<const AudioDevice> devices, std::optional<std:
 // "≈ 1,97 Go pour 1 h": what a recording of that quality and length needs.
 std::string disk_estimate_label(Quality quality, float planned_hours);
 
-// "1,97 Go": what an hour of recording at that quality takes, as the quality
-// choices show it after their label.
-std::string quality_size_per_hour(Quality quality);
+// A quality as the window offers it, with what an hour of recording takes:
+// "Standard (environ 1,97 Go par heure)" in the recording page's combo,
+// "Standard — environ 1,97 Go par heure" among the settings' radio buttons.
+enum class QualityLabelStyle : uint8_t { Combo, Radio };
+std::string quality_label(Quality quality, QualityLabelStyle style);
 
 // The colour with its opacity multiplied by `factor`: a premultiplied colour
 // scaled in all four channels, as ImGui's straight-alpha colours write it.

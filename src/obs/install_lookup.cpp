@@ -19,12 +19,12 @@ static bool is_portable_copy(const fs::path& exe)
     return root && is_existing_regular_file(portable_mode_path(*root));
 }
 
-ObsInstall find_obs(const Config& config, const std::optional<fs::path>& data_dir)
+ObsInstall find_obs(const ObsLookupSettings& settings, const std::optional<fs::path>& data_dir)
 {
-    return find_obs(config, data_dir, standard_obs_executable());
+    return find_obs(settings, data_dir, standard_obs_executable());
 }
 
-ObsInstall find_obs(const Config& config, const std::optional<fs::path>& data_dir,
+ObsInstall find_obs(const ObsLookupSettings& settings, const std::optional<fs::path>& data_dir,
                     const std::optional<fs::path>& standard_exe)
 {
     struct Candidate {
@@ -32,11 +32,11 @@ ObsInstall find_obs(const Config& config, const std::optional<fs::path>& data_di
         ObsOrigin origin;
     };
     std::vector<Candidate> candidates;
-    if (config.custom_obs)
-        candidates.push_back({*config.custom_obs, {ObsOrigin::Kind::Custom, {}}});
-    if (config.obs_version && data_dir)
-        candidates.push_back({obs_exe_path(*data_dir / "obs" / *config.obs_version),
-                              {ObsOrigin::Kind::Managed, *config.obs_version}});
+    if (settings.custom_obs)
+        candidates.push_back({*settings.custom_obs, {ObsOrigin::Kind::Custom, {}}});
+    if (settings.obs_version && data_dir)
+        candidates.push_back({obs_exe_path(*data_dir / "obs" / *settings.obs_version),
+                              {ObsOrigin::Kind::Managed, *settings.obs_version}});
     if (data_dir) {
         if (auto newest = newest_managed_obs(*data_dir))
             candidates.push_back({obs_exe_path(*data_dir / "obs" / *newest), {ObsOrigin::Kind::Managed, *newest}});

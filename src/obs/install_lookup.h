@@ -1,6 +1,6 @@
 // Finding the OBS executable the program uses, afresh at each call:
 //
-//     ObsInstall obs = find_obs(config, data_dir());
+//     ObsInstall obs = find_obs({config.custom_obs, config.obs_version}, data_dir());
 //     if (!obs.exe) show_obs_preparation();   // install a copy first
 //
 // Places, in this order; the first that names an existing regular file by an
@@ -20,13 +20,18 @@
 
 #include "files/file_presence.h"
 #include "obs/copy_layout.h"
-#include "settings/config.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The two settings the lookup reads.
+struct ObsLookupSettings {
+    std::optional<std::filesystem::path> custom_obs; // the user's own executable
+    std::optional<std::string> obs_version;          // the program's own copy: <data>/obs/<obs_version>
+};
 
 // Where the executable was found.
 struct ObsOrigin {
@@ -51,11 +56,11 @@ struct ObsInstall {
 
 // The lookup above. The data folder is absent when the program has none; the
 // standard installation comes from the platform.
-ObsInstall find_obs(const Config& config, const std::optional<std::filesystem::path>& data_dir);
+ObsInstall find_obs(const ObsLookupSettings& settings, const std::optional<std::filesystem::path>& data_dir);
 
 // The same with the standard installation's executable given (tests, and
 // systems without one).
-ObsInstall find_obs(const Config& config, const std::optional<std::filesystem::path>& data_dir,
+ObsInstall find_obs(const ObsLookupSettings& settings, const std::optional<std::filesystem::path>& data_dir,
                     const std::optional<std::filesystem::path>& standard_exe);
 
 // A folder of <data>/obs that is a usable copy: its name is numbers joined by

@@ -1,28 +1,5 @@
 #include "obs/profile.h"
 
-#include <array>
-
-namespace {
-
-struct QualityPreset {
-    uint32_t output_width;
-    uint32_t output_height;
-    uint32_t fps;
-    uint32_t bitrate_kbps;
-};
-
-const QualityPreset& preset_of(Quality quality)
-{
-    static constexpr std::array<QualityPreset, 3> PRESETS = {{
-        {1280, 720, 15, 1500},
-        {1920, 1080, 30, 4000},
-        {1920, 1080, 30, 8000},
-    }};
-    return PRESETS.at(static_cast<size_t>(quality));
-}
-
-} // namespace
-
 std::string obs_folder_text(const std::filesystem::path& folder)
 {
     // The generic form turns a separating backslash into "/" and leaves one
@@ -40,9 +17,9 @@ std::vector<ProfileSpec> profile_specs(Quality chosen, const std::filesystem::pa
                                        uint32_t base_width, uint32_t base_height)
 {
     std::vector<Quality> order = {chosen};
-    for (Quality other : {Quality::Economique, Quality::Standard, Quality::Haute})
-        if (other != chosen)
-            order.push_back(other);
+    for (const Choice<Quality>& other : QUALITY_CHOICES)
+        if (other.value != chosen)
+            order.push_back(other.value);
 
     std::vector<ProfileSpec> specs;
     for (Quality quality : order)
@@ -52,7 +29,7 @@ std::vector<ProfileSpec> profile_specs(Quality chosen, const std::filesystem::pa
 
 std::string basic_ini_text(const ProfileSpec& spec)
 {
-    const QualityPreset& preset = preset_of(spec.quality);
+    const QualityVideo& video = video_of(spec.quality);
     std::string text;
     text += "[General]\n";
     text += "Name=" + profile_name(spec.quality) + "\n";
@@ -73,17 +50,17 @@ std::string basic_ini_text(const ProfileSpec& spec)
     text += "RecUseRescale=false\n";
     text += "UseRescale=false\n";
     // Tracks 1, 2 and 3: the computer's sound, the microphone, the meeting.
-    text += "RecTracks=7\n";
+    text += "RecTracks=" + std::to_string((1u << AUDIO_TRACK_COUNT) - 1) + "\n";
     for (int track = 1; track <= 6; ++track)
-        text += "Track" + std::to_string(track) + "Bitrate=128\n";
+        text += "Track" + std::to_string(track) + "Bitrate=" + std::to_string(AUDIO_TRACK_KBPS) + "\n";
     text += "\n";
     text += "[Video]\n";
     text += "BaseCX=" + std::to_string(spec.base_width) + "\n";
     text += "BaseCY=" + std::to_string(spec.base_height) + "\n";
-    text += "OutputCX=" + std::to_string(preset.output_width) + "\n";
-    text += "OutputCY=" + std::to_string(preset.output_height) + "\n";
+    text += "OutputCX=" + std::to_string(video.width) + "\n";
+    text += "OutputCY=" + std::to_string(video.height) + "\n";
     text += "FPSType=1\n";
-    text += "FPSInt=" + std::to_string(preset.fps) + "\n";
+    text += "FPSInt=" + std::to_string(video.fps) + "\n";
     text += "ScaleType=bicubic\n";
     text += "ColorFormat=NV12\n";
     text += "ColorSpace=709\n";
@@ -97,5 +74,5 @@ std::string basic_ini_text(const ProfileSpec& spec)
 
 std::string encoder_json(Quality quality)
 {
-    return "{\"bitrate\":" + std::to_string(preset_of(quality).bitrate_kbps) + ",\"rate_control\":\"CBR\"}";
+    return "{\"bitrate\":" + std::to_string(video_of(quality).video_kbps) + ",\"rate_control\":\"CBR\"}";
 }

@@ -1,4 +1,4 @@
-// The three OBS profiles, one per recording quality, so that OBS can be
+// The OBS profiles, one per recording quality, so that OBS can be
 // started with the chosen quality's profile while the two others stay ready.
 //
 //     auto specs = profile_specs(Quality::Haute, recordings_dir, encoder, 1920, 1080);
@@ -31,8 +31,9 @@ struct ProfileSpec {
 // the value after OBS's "--profile" switch.
 std::string profile_name(Quality quality);
 
-// Three specs with the same folder, encoder and base size: the chosen quality
-// first, then the others in the order economique, standard, haute.
+// One spec per quality, with the same folder, encoder and base size: the
+// chosen quality first, then the others in the window's order (economique,
+// standard, haute).
 std::vector<ProfileSpec> profile_specs(Quality chosen, const std::filesystem::path& folder, VideoEncoder encoder,
                                        uint32_t base_width, uint32_t base_height);
 

@@ -1,8 +1,8 @@
 #include "recorder/readiness.h"
 
 #include "platform/disk.h"
+#include "text/number_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -10,23 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Fixed-point text of a number, independent of the C locale.
-template <typename Number>
-std::string fixed_text(Number value, int decimals)
-{
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
-
-std::string with_decimal_comma(std::string text)
-{
-    for (char& c : text)
-        if (c == '.')
-            c = ',';
-    return text;
-}
 
 uint64_t saturating_u64(double value)
 {
@@ -45,23 +28,16 @@ std::string hours_text(std::chrono::nanoseconds planned)
     float hours = (static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f) / 3600.0f;
     float rounded = std::round(hours);
     if (std::fabs(hours - rounded) < 0.01f)
-        return fixed_text(rounded, 0);
-    return with_decimal_comma(fixed_text(hours, 1));
+        return decimal_comma_text(rounded, 0);
+    return decimal_comma_text(hours, 1);
 }
 
 } // namespace
 
 double recording_bytes_per_second(Quality quality)
 {
-    switch (quality) {
-    case Quality::Economique:
-        return 235500.0;
-    case Quality::Standard:
-        return 548000.0;
-    case Quality::Haute:
-        return 1048000.0;
-    }
-    return 548000.0;
+    const uint32_t kbps = video_of(quality).video_kbps + AUDIO_TRACK_COUNT * AUDIO_TRACK_KBPS;
+    return kbps * 1000.0 / 8.0;
 }
 
 CheckRow meeting_sound_advice(VisioKind visio, const std::vector<WindowInfo>& windows)
@@ -70,24 +46,14 @@ CheckRow meeting_sound_advice(VisioKind visio, const std::vector<WindowInfo>& wi
     row.title = "Son de la réunion";
     row.fix = CheckFix::NoFix;
     row.level = CheckLevel::Warning;
-    switch (visio) {
-    case VisioKind::Zoom:
-        if (find_zoom_meeting_window(visio, windows)) {
-            row.level = CheckLevel::Ready;
-            row.text = "Réunion Zoom détectée : son enregistré seul, sans les notifications.";
-        } else {
-            row.text = "La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son ; sinon "
-                       "tout le son de l'ordinateur sera enregistré.";
-        }
-        break;
-    case VisioKind::TeamsNouveau:
-        row.text = "Avec la nouvelle version de Teams, le son ne peut pas être isolé : tout le son de l'ordinateur "
-                   "sera enregistré, notifications comprises. Activez « Ne pas déranger » dans Windows.";
-        break;
-    default:
-        row.text = "Tout le son de l'ordinateur sera enregistré, notifications comprises. Activez « Ne pas "
-                   "déranger » dans Windows. (Cette configuration n'a pas encore été essayée.)";
-        break;
+    if (visio != VisioKind::Zoom) {
+        row.text = choice_of(visio).note;
+    } else if (find_zoom_meeting_window(visio, windows)) {
+        row.level = CheckLevel::Ready;
+        row.text = "Réunion Zoom détectée : son enregistré seul, sans les notifications.";
+    } else {
+        row.text = "La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son ; sinon "
+                   "tout le son de l'ordinateur sera enregistré.";
     }
     return row;
 }
@@ -145,11 +111,4 @@ std::optional<uint64_t> free_disk_bytes(const fs::path& path)
     if (!free)
         return std::nullopt;
     return *free;
-}
-
-std::string format_size(uint64_t bytes)
-{
-    if (bytes < 1'000'000'000)
-        return fixed_text(static_cast<double>(bytes) / 1e6, 0) + " Mo";
-    return with_decimal_comma(fixed_text(static_cast<double>(bytes) / 1e9, 2)) + " Go";
 }

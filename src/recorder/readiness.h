@@ -1,11 +1,9 @@
 // The pre-start readiness rows that need more than a fixed text (meeting
-// sound, disk space), the free-space measure behind them, and the French
-// size text every page uses.
+// sound, disk space) and the free-space measure behind them.
 //
 //   auto free = free_disk_bytes(recordings_dir);              // nothing when unmeasurable
 //   CheckRow disk = disk_space_check(free, Quality::Standard, std::chrono::hours(3));
 //   CheckRow sound = meeting_sound_advice(VisioKind::Zoom, enum_visible_windows());
-//   format_size(8'000'000'000)                                // "8,00 Go"
 //
 // Plain functions without state: the interface thread builds the rows, the
 // recording worker measures the disk for its health warnings.
@@ -48,7 +46,8 @@ struct CheckRow {
 double recording_bytes_per_second(Quality quality);
 
 // The "Son de la réunion" row: for Zoom, ready when its meeting window is
-// open and a warning otherwise; a warning for every other kind. Never a fix.
+// open and a warning otherwise; for every other kind a warning with the
+// note of its choice (session/kinds.h). Never a fix.
 CheckRow meeting_sound_advice(VisioKind visio, const std::vector<WindowInfo>& windows);
 
 // The "Espace disque" row for a planned recording: blocking when the free
@@ -61,7 +60,3 @@ CheckRow disk_space_check(std::optional<uint64_t> free_bytes, Quality quality, s
 // measured where it will be). Nothing when no ancestor exists or the measure
 // fails: never 0 for a failure, which would read as a full disk.
 std::optional<uint64_t> free_disk_bytes(const std::filesystem::path& path);
-
-// "848 Mo" below 10^9 bytes (whole megabytes, a half rounded to even), else
-// "1,97 Go" (two decimals, decimal comma).
-std::string format_size(uint64_t bytes);

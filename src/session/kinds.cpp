@@ -11,15 +11,6 @@ const Choice<Value>& row_of(const std::array<Choice<Value>, N>& table, Value val
     return table.front(); // every value has its row
 }
 
-template <class Value, size_t N>
-std::optional<Value> value_of(const std::array<Choice<Value>, N>& table, std::string_view word)
-{
-    for (const Choice<Value>& row : table)
-        if (row.word == word)
-            return row.value;
-    return std::nullopt;
-}
-
 } // namespace
 
 const Choice<VisioKind>& choice_of(VisioKind kind)
@@ -30,6 +21,14 @@ const Choice<VisioKind>& choice_of(VisioKind kind)
 const Choice<Quality>& choice_of(Quality quality)
 {
     return row_of(QUALITY_CHOICES, quality);
+}
+
+const QualityVideo& video_of(Quality quality)
+{
+    for (const QualityVideo& video : QUALITY_VIDEO)
+        if (video.quality == quality)
+            return video;
+    return QUALITY_VIDEO.front(); // every quality has its row
 }
 
 const Choice<SpeechModel>& choice_of(SpeechModel model)
@@ -54,15 +53,15 @@ std::string_view speech_model_word(SpeechModel model)
 
 std::optional<VisioKind> visio_kind_from_word(std::string_view word)
 {
-    return value_of(VISIO_CHOICES, word);
+    return value_of_word(VISIO_CHOICES, word);
 }
 
 Quality quality_from_word(std::string_view word)
 {
-    return value_of(QUALITY_CHOICES, word).value_or(Quality::Standard);
+    return value_of_word(QUALITY_CHOICES, word).value_or(Quality::Standard);
 }
 
 SpeechModel speech_model_from_word(std::string_view word)
 {
-    return value_of(SPEECH_MODEL_CHOICES, word).value_or(SpeechModel::Precis);
+    return value_of_word(SPEECH_MODEL_CHOICES, word).value_or(SpeechModel::Precis);
 }

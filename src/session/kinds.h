@@ -9,7 +9,9 @@
 //     std::string_view word = choice_of(quality).word;    // "haute"
 //
 // Adding a choice is a value and a row; the window's one control for that
-// choice then offers it.
+// choice then offers it. A quality also has its row in QUALITY_VIDEO (what
+// OBS records; the build checks it is there), a speech model its file in
+// ServiceAddresses's speech models (tools/http.h).
 #pragma once
 
 #include <array>
@@ -28,10 +30,11 @@ enum class VisioKind : uint8_t {
     Autre = 7,
 };
 
+// What each quality records: QUALITY_VIDEO.
 enum class Quality : uint8_t {
-    Economique = 0, // 1280 x 720, 15 fps, 1500 kbit/s
-    Standard = 1,   // 1920 x 1080, 30 fps, 4000 kbit/s
-    Haute = 2,      // 1920 x 1080, 30 fps, 8000 kbit/s
+    Economique = 0,
+    Standard = 1,
+    Haute = 2,
 };
 
 // The whisper model that transcribes: see tools/catalogue.h for its files.
@@ -73,13 +76,59 @@ inline constexpr std::array<Choice<Quality>, 3> QUALITY_CHOICES{{
     {Quality::Haute, "haute", "Haute qualité", ""},
 }};
 
+// What OBS records at a quality: the output size and frame rate of the
+// video and its bitrate, beside the sound tracks every quality records.
+struct QualityVideo {
+    Quality quality;
+    uint32_t width;
+    uint32_t height;
+    uint32_t fps;
+    uint32_t video_kbps;
+};
+
+inline constexpr std::array<QualityVideo, 3> QUALITY_VIDEO{{
+    {Quality::Economique, 1280, 720, 15, 1500},
+    {Quality::Standard, 1920, 1080, 30, 4000},
+    {Quality::Haute, 1920, 1080, 30, 8000},
+}};
+
+// The sound of a recording: the computer's sound, the microphone and the
+// meeting, each on its own track at this bitrate, whatever the quality.
+inline constexpr uint32_t AUDIO_TRACK_COUNT = 3;
+inline constexpr uint32_t AUDIO_TRACK_KBPS = 128;
+
 inline constexpr std::array<Choice<SpeechModel>, 2> SPEECH_MODEL_CHOICES{{
     {SpeechModel::Rapide, "rapide", "Légère", "plus rapide, quelques erreurs"},
     {SpeechModel::Precis, "precis", "Précise", "meilleure qualité, plus lente"},
 }};
 
+// Every quality offered has exactly one video row.
+constexpr bool every_quality_has_its_video()
+{
+    for (const Choice<Quality>& choice : QUALITY_CHOICES) {
+        size_t rows = 0;
+        for (const QualityVideo& video : QUALITY_VIDEO)
+            rows += video.quality == choice.value ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return QUALITY_VIDEO.size() == QUALITY_CHOICES.size();
+}
+static_assert(every_quality_has_its_video());
+
+// The value of a stored word (exact, lower case) in a table, or nothing.
+template <class Value, size_t N>
+constexpr std::optional<Value> value_of_word(const std::array<Choice<Value>, N>& table, std::string_view word)
+{
+    for (const Choice<Value>& row : table)
+        if (row.word == word)
+            return row.value;
+    return std::nullopt;
+}
+
 // A value's row.
 const Choice<VisioKind>& choice_of(VisioKind kind);
+const QualityVideo& video_of(Quality quality);
 const Choice<Quality>& choice_of(Quality quality);
 const Choice<SpeechModel>& choice_of(SpeechModel model);
 

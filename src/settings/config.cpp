@@ -20,8 +20,8 @@ namespace {
 
 using FieldMember =
     std::variant<std::string Config::*, std::optional<std::string> Config::*, std::optional<fs::path> Config::*,
-                 bool Config::*, uint64_t Config::*, float Config::*, Quality Config::*, VisioKind Config::*,
-                 SpeechModel Config::*>;
+                 bool Config::*, uint64_t Config::*, float Config::*, StoredChoice<Quality> Config::*,
+                 StoredChoice<VisioKind> Config::*, StoredChoice<SpeechModel> Config::*>;
 
 struct Field {
     std::string_view key;
@@ -59,16 +59,37 @@ template <class Member, class Value>
 constexpr bool is_member_of = std::is_same_v<Member, Value Config::*>;
 
 template <class Member>
-constexpr bool is_choice = is_member_of<Member, Quality> || is_member_of<Member, VisioKind> ||
-                           is_member_of<Member, SpeechModel>;
+constexpr bool is_choice = is_member_of<Member, StoredChoice<Quality>> ||
+                           is_member_of<Member, StoredChoice<VisioKind>> ||
+                           is_member_of<Member, StoredChoice<SpeechModel>>;
 
-// A choice's stored word; an unknown one gives the choice's default.
-void read_choice(Quality& quality, std::string_view word) { quality = quality_from_word(word); }
-void read_choice(VisioKind& kind, std::string_view word)
+const Config DEFAULTS{};
+
+// A choice's value for its stored word, or nothing for a word it does not know.
+std::optional<Quality> known_value(Quality, std::string_view word)
 {
-    kind = visio_kind_from_word(word).value_or(default_config().visio);
+    return value_of_word(QUALITY_CHOICES, word);
 }
-void read_choice(SpeechModel& model, std::string_view word) { model = speech_model_from_word(word); }
+std::optional<VisioKind> known_value(VisioKind, std::string_view word)
+{
+    return value_of_word(VISIO_CHOICES, word);
+}
+std::optional<SpeechModel> known_value(SpeechModel, std::string_view word)
+{
+    return value_of_word(SPEECH_MODEL_CHOICES, word);
+}
+
+// An unknown word gives the choice's default, and is kept for the file.
+template <class Value>
+void read_choice(StoredChoice<Value>& choice, const StoredChoice<Value>& fallback, std::string word)
+{
+    if (auto known = known_value(fallback.value, word)) {
+        choice = *known;
+    } else {
+        choice.value = fallback.value;
+        choice.unknown_word = std::move(word);
+    }
+}
 
 fs::path path_from_utf8(const std::string& text)
 {
@@ -159,7 +180,7 @@ public:
                 config.*member = std::move(value);
                 return true;
             } else if constexpr (is_choice<M>) {
-                read_choice(config.*member, value);
+                read_choice(config.*member, DEFAULTS.*member, std::move(value));
                 return true;
             } else if constexpr (is_member_of<M, std::optional<fs::path>>) {
                 // An empty string is an empty path, not an absent one.
@@ -289,11 +310,10 @@ std::optional<std::string> member_value(const std::optional<fs::path>& path)
 std::optional<std::string> member_value(bool value) { return value ? "true" : "false"; }
 std::optional<std::string> member_value(uint64_t value) { return std::to_string(value); }
 std::optional<std::string> member_value(float value) { return float_value(value); }
-std::optional<std::string> member_value(Quality quality) { return text_value(std::string(quality_word(quality))); }
-std::optional<std::string> member_value(VisioKind kind) { return text_value(std::string(visio_kind_word(kind))); }
-std::optional<std::string> member_value(SpeechModel model)
+template <class Value>
+std::optional<std::string> member_value(const StoredChoice<Value>& choice)
 {
-    return text_value(std::string(speech_model_word(model)));
+    return text_value(choice.unknown_word ? *choice.unknown_word : std::string(choice_of(choice.value).word));
 }
 
 // The file's bytes; the caller has made ui_scale finite.

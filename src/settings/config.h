@@ -12,8 +12,9 @@
 // missing from the file take their defaults and unknown keys are skipped
 // (and disappear at the next save). The three choices read a word they do
 // not know (capitals included) as their default, as session/kinds.h reads
-// it; no other value is validated: an out-of-range ui_scale is kept as it
-// is, and the users of each field decide what it means.
+// it, and keep that word for the file (StoredChoice); no other value is
+// validated: an out-of-range ui_scale is kept as it is, and the users of each
+// field decide what it means.
 //
 // Both calls run on the caller's thread; the file has one writer at a time.
 #pragma once
@@ -27,11 +28,32 @@
 #include <string>
 #include <string_view>
 
+// A choice as the settings file holds it. A word this version does not know
+// (a newer version's choice) reads as the default value, and the word itself
+// is written back unchanged, so that a newer version's setting survives a run
+// of this one. Giving the choice a value, as the user does by picking one,
+// forgets the word. Reads as its value wherever a value is expected.
+template <class Value>
+struct StoredChoice {
+    Value value;
+    std::optional<std::string> unknown_word; // the file's word when it names no value
+
+    StoredChoice& operator=(Value picked)
+    {
+        value = picked;
+        unknown_word.reset();
+        return *this;
+    }
+    operator Value() const { return value; }
+
+    friend bool operator==(const StoredChoice&, const StoredChoice&) = default;
+};
+
 // Fields in the file's key order. Absent optionals are written as null.
 struct Config {
     std::optional<std::filesystem::path> recordings_dir; // absent: the default recordings folder
-    Quality quality = Quality::Standard;                 // stored as its word
-    VisioKind visio = VisioKind::Zoom;                   // stored as its word
+    StoredChoice<Quality> quality{Quality::Standard, {}}; // stored as its word
+    StoredChoice<VisioKind> visio{VisioKind::Zoom, {}}; // stored as its word
     std::string marker_hotkey = "Ctrl+Alt+Shift+F9";     // notes an important moment
     std::string guest_hotkey = "Ctrl+Alt+Shift+F10";     // notes a new speaker
     bool auto_update_obs = true;
@@ -40,7 +62,7 @@ struct Config {
     std::optional<std::filesystem::path> custom_obs; // an OBS executable chosen by the user
     bool first_run_done = false;                     // written back unchanged
     bool transcrire_apres_enregistrement = false;
-    SpeechModel transcription_model = SpeechModel::Precis; // stored as its word
+    StoredChoice<SpeechModel> transcription_model{SpeechModel::Precis, {}}; // stored as its word
     std::string vocabulary;                     // prompt words for the speech engine
     bool transcription_asked = false;
     float ui_scale = 1.0f;                  // interface zoom, clamped to 0.8..1.4 where applied

@@ -4,6 +4,8 @@
 // from the cache variables).
 #include "maker_site_build.inc"
 
+#include <utility>
+
 namespace {
 
 constexpr unsigned char hex_digit_value(char digit)
@@ -44,4 +46,16 @@ MakerSite built_maker_site()
             {"Code source de Morvela", BUILD_LINK_CODE},
         }},
     };
+}
+
+std::optional<UpdateSite> built_update_site()
+{
+    MakerSite maker = built_maker_site();
+    if (maker.update_host.empty())
+        return std::nullopt;
+    UpdateSite site;
+    site.host = std::move(maker.update_host);
+    site.public_key = maker.update_public_key;
+    site.download_page = std::move(maker.download_page);
+    return site;
 }

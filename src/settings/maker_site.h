@@ -10,8 +10,11 @@
 //     for (const MakerLink& link : site.links) if (!link.url.empty()) ...
 #pragma once
 
+#include "update/update_site.h"
+
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,3 +40,7 @@ struct MakerSite {
 // The values this program was built with (checked by the build: https
 // addresses, a host name, 64 hexadecimal digits of key).
 MakerSite built_maker_site();
+
+// The update site of the values above; none when the build named no update
+// host, and then nothing may ask for an update.
+std::optional<UpdateSite> built_update_site();

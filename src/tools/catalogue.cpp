@@ -39,7 +39,7 @@ fs::path llama_completion_path(const fs::path& tools_dir)
 
 std::string_view speech_model_file(SpeechModel model)
 {
-    return model == SpeechModel::Rapide ? SPEECH_MODEL_SMALL_FILE : SPEECH_MODEL_LARGE_FILE;
+    return speech_model_row(PRODUCTION, model).file;
 }
 
 std::optional<TranscriptionToolPaths> transcription_tool_paths(const fs::path& data_dir, SpeechModel model)
@@ -71,7 +71,7 @@ uint64_t transcription_tools_bytes_missing(const fs::path& data_dir, SpeechModel
     if (!is_existing_regular_file(whisper_cli_path(tools_dir_of(data_dir))))
         missing += WHISPER_ESTIMATE_BYTES;
     if (!is_existing_regular_file(models_dir_of(data_dir) / speech_model_file(model)))
-        missing += speech_model_pin(PRODUCTION, model).size;
+        missing += speech_model_row(PRODUCTION, model).pin.size;
     if (!is_existing_regular_file(models_dir_of(data_dir) / VOICE_DETECTOR_FILE))
         missing += PRODUCTION.voice_detector.size;
     return missing;
@@ -100,7 +100,7 @@ std::string whisper_releases_url(const ServiceAddresses& addresses)
 std::string speech_model_url(const ServiceAddresses& addresses, SpeechModel model)
 {
     return addresses.huggingface + "/" + addresses.whisper_models_owner + "/whisper.cpp/resolve/main/" +
-           std::string(speech_model_file(model));
+           std::string(speech_model_row(addresses, model).file);
 }
 
 std::string voice_detector_url(const ServiceAddresses& addresses)
@@ -119,7 +119,10 @@ std::string language_model_url(const ServiceAddresses& addresses)
     return addresses.huggingface + "/Qwen/Qwen3-4B-GGUF/resolve/main/" + std::string(LANGUAGE_MODEL_FILE);
 }
 
-const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, SpeechModel model)
+const SpeechModelFile& speech_model_row(const ServiceAddresses& addresses, SpeechModel model)
 {
-    return model == SpeechModel::Rapide ? addresses.speech_model_small : addresses.speech_model_large;
+    for (const SpeechModelFile& row : addresses.speech_models)
+        if (row.model == model)
+            return row;
+    return addresses.speech_models.front();
 }

@@ -4,7 +4,7 @@
 //     if (auto paths = transcription_tool_paths(data_dir, model))
 //         run(paths->whisper_exe, ...);                      // everything present
 //     else
-//         show(format_size(transcription_tools_bytes_missing(data_dir, model)));
+//         show(format_size(transcription_tools_bytes_missing(data_dir, model)));   // text/number_text.h
 //
 // Presence reads metadata only (a regular file, links followed), never the
 // content: an installed file was checked when it was downloaded and is
@@ -36,9 +36,8 @@ inline constexpr std::string_view FFMPEG_FOLDER = "ffmpeg";
 inline constexpr std::string_view WHISPER_FOLDER = "whisper";
 inline constexpr std::string_view LLAMA_FOLDER = "llm";
 
-// Model file names.
-inline constexpr std::string_view SPEECH_MODEL_SMALL_FILE = "ggml-small-q5_1.bin";
-inline constexpr std::string_view SPEECH_MODEL_LARGE_FILE = "ggml-large-v3-turbo-q5_0.bin";
+// Model file names; the speech models' are in their rows
+// (ServiceAddresses::speech_models, tools/http.h).
 inline constexpr std::string_view VOICE_DETECTOR_FILE = "ggml-silero-v5.1.2.bin";
 inline constexpr std::string_view LANGUAGE_MODEL_FILE = "Qwen3-4B-Q4_K_M.gguf";
 
@@ -71,7 +70,7 @@ std::filesystem::path ffmpeg_path(const std::filesystem::path& tools_dir);
 std::filesystem::path whisper_cli_path(const std::filesystem::path& tools_dir);
 // <tools>/llm/llama-completion(.exe)
 std::filesystem::path llama_completion_path(const std::filesystem::path& tools_dir);
-// The speech model's file name: the small one for Rapide, else the large one.
+// The speech model's file name, from its row.
 std::string_view speech_model_file(SpeechModel model);
 
 // The four pieces, tested in the order FFmpeg, whisper-cli, speech model,
@@ -93,5 +92,6 @@ std::string speech_model_url(const ServiceAddresses& addresses, SpeechModel mode
 std::string voice_detector_url(const ServiceAddresses& addresses);
 std::string llama_archive_url(const ServiceAddresses& addresses);
 std::string language_model_url(const ServiceAddresses& addresses);
-// The pins of the chosen speech model.
-const PinnedFile& speech_model_pin(const ServiceAddresses& addresses, SpeechModel model);
+// The chosen speech model's row. Every model has its row: a model without
+// one takes the first row.
+const SpeechModelFile& speech_model_row(const ServiceAddresses& addresses, SpeechModel model);

@@ -17,6 +17,7 @@
 // while the program ends).
 #pragma once
 
+#include "session/kinds.h"
 #include "sync/cancel_flag.h"
 #include "tools/versions.h"
 
@@ -37,6 +38,14 @@ struct PinnedFile {
     std::string sha256; // 64 lower-case hexadecimal characters
 };
 
+// A speech model the program fetches: its file name under "modeles", which
+// is also the last part of its address, and what that file must be.
+struct SpeechModelFile {
+    SpeechModel model;
+    std::string_view file;
+    PinnedFile pin;
+};
+
 // Where the program's remote services live and what it expects of the files
 // it fetches by fixed addresses. Production uses the defaults; tests point
 // the addresses at a local server, trust its authority and serve small
@@ -50,8 +59,13 @@ struct ServiceAddresses {
     std::string ffmpeg_builds_owner = "BtbN";         // FFmpeg-Builds on GitHub
     std::string whisper_models_owner = "ggerganov";   // whisper.cpp's models on Hugging Face
 
-    PinnedFile speech_model_small{190085487, "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb"};
-    PinnedFile speech_model_large{574041195, "394221709cd5ad1f40c46e6031ca61bce88931e6e088c188294c6d5a55ffa7e2"};
+    // One row per speech model of SPEECH_MODEL_CHOICES (session/kinds.h).
+    std::vector<SpeechModelFile> speech_models = {
+        {SpeechModel::Rapide, "ggml-small-q5_1.bin",
+         {190085487, "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb"}},
+        {SpeechModel::Precis, "ggml-large-v3-turbo-q5_0.bin",
+         {574041195, "394221709cd5ad1f40c46e6031ca61bce88931e6e088c188294c6d5a55ffa7e2"}},
+    };
     PinnedFile voice_detector{885098, "29940d98d42b91fbd05ce489f3ecf7c72f0a42f027e4875919a28fb4c04ea2cf"};
     // FIXME: the digest of llama-b12167-bin-win-cpu-x64.zip must be taken
     // from the published file; until then the Windows download is refused by

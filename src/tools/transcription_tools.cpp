@@ -115,7 +115,7 @@ std::expected<TranscriptionToolPaths, std::string> ensure_transcription_tools(co
         return std::unexpected(installed.error());
 
     const fs::path speech_model = models_dir / speech_model_file(model);
-    const PinnedFile& speech_pin = speech_model_pin(setup.addresses, model);
+    const PinnedFile& speech_pin = speech_model_row(setup.addresses, model).pin;
     const auto speech_progress = labelled_progress(sink, std::string(SPEECH_MODEL_LABEL));
     if (auto installed = install_once(speech_model, speech_model, speech_progress, speech_pin.size, [&] {
             return download_file(tools_client(setup, OverallLimit::None),

@@ -1,9 +1,9 @@
 // Where the program's own updates come from: the maker's web site, which
 // publishes the signed manifest "version.json" and the installers it names,
 // and the public key that the manifests are signed for. The program's site
-// is the one it was built with (settings/maker_site.h), or none; tests point
-// a site of their own at a loopback server, trust their own authority and
-// sign with a key of their own.
+// is the one it was built with (built_update_site, settings/maker_site.h), or
+// none; tests point a site of their own at a loopback server, trust their own
+// authority and sign with a key of their own.
 #pragma once
 
 #include <array>
@@ -24,10 +24,6 @@ struct UpdateSite {
     // system's. Verification itself stays on.
     std::optional<std::filesystem::path> ca_file;
 };
-
-// The site this program was built with; none when the build named no update
-// host, and then nothing may ask for an update.
-std::optional<UpdateSite> built_update_site();
 
 // "https://<host>/": every installer address a manifest names starts so.
 inline std::string update_site_prefix(const UpdateSite& site)

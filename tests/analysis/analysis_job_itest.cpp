@@ -54,8 +54,8 @@ struct AnalysisScene {
         fs::create_symlink("/usr/bin/ffmpeg", ffmpeg_path(tools));
         fs::create_symlink(peers.whisper_cli, whisper_cli_path(tools));
         // The one tiny model stands for both: only the name the run asks for differs.
-        fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / SPEECH_MODEL_SMALL_FILE);
-        fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / SPEECH_MODEL_LARGE_FILE);
+        for (const Choice<SpeechModel>& model : SPEECH_MODEL_CHOICES)
+            fs::create_symlink(peers.whisper_model, data / MODELS_FOLDER / speech_model_file(model.value));
         fs::create_symlink(peers.vad_speech, data / MODELS_FOLDER / VOICE_DETECTOR_FILE);
     }
 

@@ -17,7 +17,7 @@ struct KeyScene {
     fs::path video = folder.path() / "cours.mkv";
     std::array<SourceSpec, 2> sources = {SourceSpec{1, Source::Moi, std::string(moi_audio_filter)},
                                          SourceSpec{0, Source::Participants, std::nullopt}};
-    std::string_view model = SPEECH_MODEL_SMALL_FILE;
+    std::string_view model = speech_model_file(SpeechModel::Rapide);
     std::optional<std::string> vocabulary = "Jeanne, Marc";
 
     KeyScene() { write_file_text(video, "vidéo"); }
@@ -52,7 +52,7 @@ TEST(ResultsKey, ChangesWithWhatTheResultsAreMadeFrom)
         std::function<void(KeyScene&)> change;
     };
     const Case cases[] = {
-        {"model", [](KeyScene& s) { s.model = SPEECH_MODEL_LARGE_FILE; }},
+        {"model", [](KeyScene& s) { s.model = speech_model_file(SpeechModel::Precis); }},
         {"no vocabulary", [](KeyScene& s) { s.vocabulary.reset(); }},
         {"track", [](KeyScene& s) { s.sources[0].track = 2; }},
         {"skipped source", [](KeyScene& s) { s.sources[0].track.reset(); }},

@@ -76,7 +76,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
     fs::create_symlink("/usr/bin/ffmpeg", ffmpeg_path(tools));
     FakeTool whisper(whisper_cli_path(tools).parent_path(), whisper_cli_path(tools).filename().string());
     fs::create_directories(data / MODELS_FOLDER);
-    write_file_text(data / MODELS_FOLDER / SPEECH_MODEL_SMALL_FILE, "modèle");
+    write_file_text(data / MODELS_FOLDER / speech_model_file(SpeechModel::Rapide), "modèle");
     write_file_text(data / MODELS_FOLDER / VOICE_DETECTOR_FILE, "détecteur");
 
     Config config;

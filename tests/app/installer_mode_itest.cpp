@@ -69,7 +69,7 @@ TEST_F(InstallerMode, CopiesTheInstalledObsAndRecordsItsVersion)
     const fs::path root = data() / "obs" / *version;
     EXPECT_TRUE(is_existing_regular_file(obs_exe_path(root)));
     EXPECT_TRUE(is_existing_regular_file(root / "portable_mode.txt"));
-    EXPECT_EQ(find_obs(config, data()).origin, (ObsOrigin{ObsOrigin::Kind::Managed, *version}));
+    EXPECT_EQ(find_obs({config.custom_obs, config.obs_version}, data()).origin, (ObsOrigin{ObsOrigin::Kind::Managed, *version}));
 
     // A second run finds the copy, and the switch counts in any position.
     write_file_text(log(), "stale");

@@ -1,6 +1,7 @@
 #include "app/app_steps.h"
 #include "app/pages/pages.h"
 #include "app/pages/settings.h"
+#include "app/widgets.h"
 
 #include "files/folders.h"
 #include "settings/config.h"
@@ -612,5 +613,5 @@ TEST(SettingsRules, ObsLineAndScreenLabels)
     config.custom_obs = std::filesystem::path("/opt/obs/obs");
     EXPECT_EQ(obs_studio_text(config), "version personnalisée (/opt/obs/obs)");
     EXPECT_EQ(screen_label(Monitor{"0", "Écran 1", 1920, 1080, true}), "Écran 1 (1920×1080, principal)");
-    EXPECT_EQ(quality_radio_label(Quality::Haute), "Haute qualité — environ 3,77 Go par heure");
+    EXPECT_EQ(quality_label(Quality::Haute, QualityLabelStyle::Radio), "Haute qualité — environ 3,77 Go par heure");
 }

@@ -85,28 +85,26 @@ TEST_F(ObsLookup, TakesTheFirstUsablePlaceInItsOrder)
         {"nothing usable", std::nullopt, std::nullopt, false, std::nullopt, {std::nullopt, NOT_FOUND}},
     };
     for (const Case& c : cases) {
-        Config config;
-        config.custom_obs = c.custom_obs;
-        config.obs_version = c.obs_version;
+        const ObsLookupSettings settings{c.custom_obs, c.obs_version};
         std::optional<fs::path> data_dir = c.with_data ? std::optional<fs::path>(data()) : std::nullopt;
-        EXPECT_EQ(find_obs(config, data_dir, c.standard), c.expected) << c.what;
+        EXPECT_EQ(find_obs(settings, data_dir, c.standard), c.expected) << c.what;
     }
 }
 
 TEST_F(ObsLookup, TheStandardInstallationComesLastAndOnlyAsAPortableCopy)
 {
-    Config config;
+    const ObsLookupSettings none;
     const fs::path ordinary = make_standard(false);
-    EXPECT_EQ(find_obs(config, data(), ordinary), (ObsInstall{std::nullopt, NOT_FOUND}));
+    EXPECT_EQ(find_obs(none, data(), ordinary), (ObsInstall{std::nullopt, NOT_FOUND}));
 
     const fs::path portable = make_standard(true);
-    EXPECT_EQ(find_obs(config, data(), portable), (ObsInstall{portable, STANDARD}));
+    EXPECT_EQ(find_obs(none, data(), portable), (ObsInstall{portable, STANDARD}));
 
     const fs::path copy = make_copy("28.0.0");
-    EXPECT_EQ(find_obs(config, data(), portable), (ObsInstall{copy, managed("28.0.0")}));
+    EXPECT_EQ(find_obs(none, data(), portable), (ObsInstall{copy, managed("28.0.0")}));
 
     // A relative standard place is never used.
-    EXPECT_EQ(find_obs(config, std::nullopt, fs::path("obs-studio/bin/64bit/obs64")).origin, NOT_FOUND);
+    EXPECT_EQ(find_obs(none, std::nullopt, fs::path("obs-studio/bin/64bit/obs64")).origin, NOT_FOUND);
 }
 
 TEST_F(ObsLookup, NewestCopyComparesNumbersThenNames)

@@ -72,7 +72,7 @@ TEST_F(ObsSystemCopy, CopiesTheInstalledExecutableOnceAsAPortableCopy)
     EXPECT_TRUE((fs::status(obs_exe_path(root)).permissions() & fs::perms::owner_exec) != fs::perms::none);
     EXPECT_EQ(read_file_text(root / "portable_mode.txt"), "");
     EXPECT_FALSE(fs::exists(data() / "obs" / "30.1.2.staging"));
-    EXPECT_EQ(find_obs(Config{}, data(), std::nullopt),
+    EXPECT_EQ(find_obs({}, data(), std::nullopt),
               (ObsInstall{obs_exe_path(root), {ObsOrigin::Kind::Managed, "30.1.2"}}));
 
     events.clear();

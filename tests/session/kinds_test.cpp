@@ -8,21 +8,8 @@
 
 TEST(VisioKind, WordsAndIndicesFollowTheOneList)
 {
-    const char* words[] = {"zoom",        "teams-nouveau", "teams-classique", "teams-navigateur",
-                           "google-meet", "webex",         "discord",         "autre"};
-    ASSERT_EQ(VISIO_CHOICES.size(), 8u);
-    for (size_t index = 0; index < 8; ++index) {
-        auto kind = VISIO_CHOICES[index].value;
-        EXPECT_EQ(static_cast<size_t>(kind), index);
-        EXPECT_EQ(visio_kind_word(kind), words[index]);
-        EXPECT_EQ(visio_kind_from_word(words[index]), kind);
-    }
-    EXPECT_FALSE(visio_kind_from_word("Zoom"));
-    EXPECT_FALSE(visio_kind_from_word(""));
-}
-
-TEST(VisioKind, ExactCaseSensitiveWords)
-{
+    // The rows in the window's order, each value its own index; then words
+    // that name no kind (the words are exact and case-sensitive).
     const std::pair<std::string_view, std::optional<VisioKind>> cases[] = {
         {"zoom", VisioKind::Zoom},
         {"teams-nouveau", VisioKind::TeamsNouveau},
@@ -36,6 +23,14 @@ TEST(VisioKind, ExactCaseSensitiveWords)
         {"teams", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [word, kind] : cases)
+    ASSERT_EQ(VISIO_CHOICES.size(), 8u);
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const auto& [word, kind] = cases[index];
         EXPECT_EQ(visio_kind_from_word(word), kind) << word;
+        if (!kind)
+            continue;
+        EXPECT_EQ(VISIO_CHOICES[index].value, *kind) << word;
+        EXPECT_EQ(static_cast<size_t>(*kind), index) << word;
+        EXPECT_EQ(visio_kind_word(*kind), word);
+    }
 }

@@ -107,7 +107,10 @@ TEST_F(ConfigFile, LoadingIsLenientAsAWholeAndStrictInDetail)
         {"null text", R"({"quality": null})", defaults},
         {"number for a choice", R"({"quality": "haute", "visio": 4})", defaults},
         {"unknown choice words", R"({"quality": "Haute", "visio": "teams", "transcription_model": "Rapide"})",
-         defaults},
+         changed([](Config& c) {
+             c.quality.unknown_word = "Haute", c.visio.unknown_word = "teams";
+             c.transcription_model.unknown_word = "Rapide";
+         })},
         {"null vocabulary", R"({"quality": "haute", "vocabulary": null})", defaults},
         {"number for an optional text", R"({"quality": "haute", "mic_device": 5})", defaults},
         {"bool for a path", R"({"quality": "haute", "recordings_dir": true})", defaults},
@@ -234,6 +237,52 @@ TEST_F(ConfigFile, UnknownKeysDisappearAtTheNextSave)
     std::string expected = DEFAULT_FILE;
     expected.replace(expected.find("\"standard\""), 10, "\"haute\"");
     EXPECT_EQ(text, expected);
+}
+
+TEST_F(ConfigFile, UnknownChoiceWordsReadAsTheDefaultAndAreWrittenBackUntilAChoiceIsPicked)
+{
+    struct Case {
+        const char* key;
+        std::string word;                       // not one this version knows
+        std::function<bool(const Config&)> is_default;
+        std::function<void(Config&)> pick;      // what the window does when the user picks
+        const char* picked_word;
+    };
+    const Case cases[] = {
+        {"quality", "ultra", [](const Config& c) { return c.quality == Quality::Standard; },
+         [](Config& c) { c.quality = Quality::Haute; }, "haute"},
+        {"quality", "Haute", [](const Config& c) { return c.quality == Quality::Standard; },
+         [](Config& c) { c.quality = Quality::Standard; }, "standard"},
+        {"visio", "teams-2030", [](const Config& c) { return c.visio == VisioKind::Zoom; },
+         [](Config& c) { c.visio = VisioKind::Webex; }, "webex"},
+        {"visio", "", [](const Config& c) { return c.visio == VisioKind::Zoom; },
+         [](Config& c) { c.visio = VisioKind::Zoom; }, "zoom"},
+        {"transcription_model", "turbo", [](const Config& c) { return c.transcription_model == SpeechModel::Precis; },
+         [](Config& c) { c.transcription_model = SpeechModel::Rapide; }, "rapide"},
+        {"transcription_model", "Précis \\\"v2\\\"",
+         [](const Config& c) { return c.transcription_model == SpeechModel::Precis; },
+         [](Config& c) { c.transcription_model = SpeechModel::Precis; }, "precis"},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = "\"" + std::string(c.key) + "\": \"" + c.word + "\"";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file_text(file, "{" + stored + ", \"dark_theme\": true}");
+
+        Config config = load_config(data);
+        EXPECT_TRUE(c.is_default(config)) << stored;
+        EXPECT_TRUE(config.dark_theme) << stored << ": the other keys are read";
+        config.ui_scale = 1.25f; // another setting changes
+        std::string text = save_and_read(config);
+        EXPECT_EQ(saved_line(text, c.key), stored) << "written back unchanged";
+        EXPECT_TRUE(load_config(data) == config) << stored << ": read back the same";
+
+        c.pick(config);
+        text = save_and_read(config);
+        EXPECT_EQ(saved_line(text, c.key), "\"" + std::string(c.key) + "\": \"" + c.picked_word + "\"")
+            << stored << ": the picked choice replaces it";
+        EXPECT_TRUE(load_config(data) == config) << stored;
+    }
 }
 
 TEST_F(ConfigFile, UiScaleIsWrittenAsTheShortestFloatText)

@@ -82,8 +82,9 @@ StandInTranscriptionTools::StandInTranscriptionTools(const fs::path& data_folder
       whisper(made(whisper_cli_path(data_folder / TOOLS_FOLDER).parent_path()), "whisper-cli")
 {
     const fs::path models = made(data_folder / MODELS_FOLDER);
-    for (std::string_view model : {SPEECH_MODEL_SMALL_FILE, SPEECH_MODEL_LARGE_FILE, VOICE_DETECTOR_FILE})
-        write_file_text(models / model, "modèle");
+    for (const Choice<SpeechModel>& model : SPEECH_MODEL_CHOICES)
+        write_file_text(models / speech_model_file(model.value), "modèle");
+    write_file_text(models / VOICE_DETECTOR_FILE, "modèle");
 }
 
 namespace {

@@ -48,8 +48,8 @@ void serve_models(HttpsTestServer& server, ToolsSetup& setup)
         pin = PinnedFile{bytes.size(), sha256_hex_of(bytes)};
     };
     ServiceAddresses& a = setup.addresses;
-    serve(speech_model_url(a, SpeechModel::Rapide), SPEECH_MODEL_SMALL_FILE, a.speech_model_small);
-    serve(speech_model_url(a, SpeechModel::Precis), SPEECH_MODEL_LARGE_FILE, a.speech_model_large);
+    for (SpeechModelFile& row : a.speech_models)
+        serve(speech_model_url(a, row.model), row.file, row.pin);
     serve(voice_detector_url(a), VOICE_DETECTOR_FILE, a.voice_detector);
     serve(language_model_url(a), LANGUAGE_MODEL_FILE, a.language_model);
 }

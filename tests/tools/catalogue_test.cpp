@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,6 +38,25 @@ TEST(ToolCatalogue, PathsFollowTheDataFolderLayout)
     EXPECT_EQ(llama_archive_url(a), "https://github.com/ggml-org/llama.cpp/releases/download/b12167/"
                                     "llama-b12167-bin-win-cpu-x64.zip");
     EXPECT_EQ(language_model_url(a), "https://huggingface.co/Qwen/Qwen3-4B-GGUF/resolve/main/Qwen3-4B-Q4_K_M.gguf");
+}
+
+TEST(ToolCatalogue, EverySpeechModelHasItsOwnFileAndPin)
+{
+    const ServiceAddresses a;
+    std::set<std::string_view> files;
+    for (const Choice<SpeechModel>& choice : SPEECH_MODEL_CHOICES) {
+        const auto rows = std::count_if(a.speech_models.begin(), a.speech_models.end(),
+                                        [&](const SpeechModelFile& row) { return row.model == choice.value; });
+        EXPECT_EQ(rows, 1) << choice.word;
+        const SpeechModelFile& row = speech_model_row(a, choice.value);
+        EXPECT_EQ(row.model, choice.value) << choice.word;
+        EXPECT_EQ(speech_model_file(choice.value), row.file);
+        EXPECT_TRUE(speech_model_url(a, choice.value).ends_with("/" + std::string(row.file)));
+        EXPECT_EQ(row.pin.sha256.size(), 64u) << choice.word;
+        files.insert(row.file);
+    }
+    EXPECT_EQ(files.size(), SPEECH_MODEL_CHOICES.size()) << "no two models share a file";
+    EXPECT_EQ(a.speech_models.size(), SPEECH_MODEL_CHOICES.size());
 }
 
 TEST(ToolCatalogue, PresenceAndMissingBytes)

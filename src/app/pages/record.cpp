@@ -18,6 +18,7 @@
 #include "recorder/health.h"
 #include "recorder/readiness.h"
 #include "session/names.h"
+#include "text/number_text.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
@@ -74,7 +75,7 @@ void session_name_card(const RecordPageInputs& in, Ui& ui)
         wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
 }
 
-void visio_combo(VisioKind& visio, Ui& ui)
+void visio_combo(StoredChoice<VisioKind>& visio, Ui& ui)
 {
     row_label(ui, "Logiciel de visio");
     ImGui::SetNextItemWidth(240);
@@ -91,16 +92,16 @@ void visio_combo(VisioKind& visio, Ui& ui)
     ImGui::EndCombo();
 }
 
-void quality_combo(Quality& quality, Ui& ui)
+void quality_combo(StoredChoice<Quality>& quality, Ui& ui)
 {
     row_label(ui, "Qualité");
     ImGui::SetNextItemWidth(300);
-    const bool open = ImGui::BeginCombo("##qualite", quality_choice_label(quality).c_str());
+    const bool open = ImGui::BeginCombo("##qualite", quality_label(quality, QualityLabelStyle::Combo).c_str());
     ui.probe.note_last_item("Qualité");
     if (!open)
         return;
     for (const Choice<Quality>& choice : QUALITY_CHOICES) {
-        const std::string label = quality_choice_label(choice.value);
+        const std::string label = quality_label(choice.value, QualityLabelStyle::Combo);
         if (ImGui::Selectable(label.c_str(), choice.value == quality))
             quality = choice.value;
         ui.probe.note_last_item(label);
@@ -220,15 +221,6 @@ void sound_test_body(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
     if (probed_button(ui, "Réécouter l'essai"))
         requests.push_back(OpenFile{*in.sound_test.file});
 }
-
-} // namespace
-
-std::string quality_choice_label(Quality quality)
-{
-    return std::string(choice_of(quality).label) + " (environ " + quality_size_per_hour(quality) + " par heure)";
-}
-
-namespace {
 
 void record_setup_column(bool enabled, const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {

@@ -25,9 +25,6 @@ struct RecordingBarInputs {
 // hotkeys. Interface thread, inside a frame.
 void recording_bar(Ui& ui, const RecordingBarInputs& inputs, AppRequests& requests);
 
-// "Standard (environ 1,97 Go par heure)": a quality as the page's combo
-// offers it. Pure; any thread.
-std::string quality_choice_label(Quality quality);
 
 // Whether a flash set at `set_at` still shows at `now`: fewer than 6 whole
 // seconds since, or a clock that went backwards. Pure; any thread.

@@ -47,8 +47,6 @@ bool display_preset_selected(float ui_scale, float preset);
 
 // "Écran 1 (1920×1080, principal)".
 std::string screen_label(const Monitor& screen);
-// "Économique — environ 848 Mo par heure".
-std::string quality_radio_label(Quality quality);
 // What follows "OBS Studio : " in the About tab.
 std::string obs_studio_text(const Config& config);
 

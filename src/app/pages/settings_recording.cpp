@@ -64,11 +64,6 @@ std::string screen_label(const Monitor& screen)
            (screen.primary ? ", principal" : "") + ")";
 }
 
-std::string quality_radio_label(Quality quality)
-{
-    return std::string(choice_of(quality).label) + " — environ " + quality_size_per_hour(quality) + " par heure";
-}
-
 std::expected<std::string, std::string> check_hotkey_field(std::string_view text, std::string_view other,
                                                            std::string_view duplicate_text)
 {
@@ -90,7 +85,7 @@ void recording_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& reque
     label_text(ui, "Qualité de la vidéo", p.text);
     for (const Choice<Quality>& choice : QUALITY_CHOICES) {
         const bool selected = in.config.quality == choice.value;
-        if (probed_radio(ui, quality_radio_label(choice.value), selected) && !selected) {
+        if (probed_radio(ui, quality_label(choice.value, QualityLabelStyle::Radio), selected) && !selected) {
             in.config.quality = choice.value;
             changed = true;
         }

@@ -4,7 +4,7 @@
 
 #include "app/text_field.h"
 #include "app/widgets.h"
-#include "recorder/readiness.h"
+#include "text/number_text.h"
 #include "theme/palette.h"
 
 #include <imgui.h>

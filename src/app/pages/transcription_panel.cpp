@@ -5,8 +5,8 @@
 
 #include "app/pages/pages.h"
 #include "app/widgets.h"
-#include "recorder/readiness.h"
 #include "session/video_files.h"
+#include "text/number_text.h"
 #include "theme/palette.h"
 
 #include <imgui.h>

@@ -4,7 +4,7 @@
 #include "app/icon_painter.h"
 #include "app/ui.h"
 #include "app/widgets.h"
-#include "recorder/readiness.h"
+#include "text/number_text.h"
 #include "theme/palette.h"
 #include "tools/versions.h"
 

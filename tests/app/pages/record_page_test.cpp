@@ -1,6 +1,7 @@
 #include "app/pages/record.h"
 
 #include "app/pages/pages.h"
+#include "app/widgets.h"
 #include "records_fixture.h"
 #include "support/app_driver.h"
 
@@ -77,9 +78,9 @@ struct RecordPageRecords {
 
 TEST(RecordSetup, TablesGiveTheShownTexts)
 {
-    EXPECT_EQ(quality_choice_label(Quality::Economique), "Économique (environ 848 Mo par heure)");
-    EXPECT_EQ(quality_choice_label(Quality::Standard), "Standard (environ 1,97 Go par heure)");
-    EXPECT_EQ(quality_choice_label(Quality::Haute), "Haute qualité (environ 3,77 Go par heure)");
+    EXPECT_EQ(quality_label(Quality::Economique, QualityLabelStyle::Combo), "Économique (environ 848 Mo par heure)");
+    EXPECT_EQ(quality_label(Quality::Standard, QualityLabelStyle::Combo), "Standard (environ 1,97 Go par heure)");
+    EXPECT_EQ(quality_label(Quality::Haute, QualityLabelStyle::Combo), "Haute qualité (environ 3,77 Go par heure)");
     EXPECT_EQ(choice_of(VisioKind::Zoom).note,
               "Le son de Zoom est enregistré seul, sans les notifications de l'ordinateur.");
     EXPECT_TRUE(choice_of(VisioKind::TeamsNouveau).note.starts_with("Avec la nouvelle version de Teams"));
