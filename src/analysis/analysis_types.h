@@ -9,6 +9,7 @@
 #include "session/kinds.h"
 #include "session/video_files.h"
 #include "sync/job_handle.h"
+#include "sync/variant_record.h"
 #include "tools/download.h"
 
 #include <cstddef>
@@ -52,10 +53,5 @@ struct AnalysisEvent {
 
     std::variant<Download, Stage, Percent, Done, Failed, Cancelled> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const AnalysisEvent&) const = default;
 };

@@ -25,10 +25,10 @@ void handle_close_request(App& app, FrameIo& frame)
 {
     if (!frame.close_requested || app.questions.close_after_stop)
         return;
-    if (app.rec_state.is<RecState::Running>()) {
+    if (is<RecState::Running>(app.rec_state)) {
         frame.cancel_close = true;
         app.questions.close = true;
-    } else if (app.rec_state.is<RecState::Starting>() || app.rec_state.is<RecState::Stopping>()) {
+    } else if (is<RecState::Starting>(app.rec_state) || is<RecState::Stopping>(app.rec_state)) {
         frame.cancel_close = true;
         app.questions.close_after_stop = true;
     }
@@ -36,9 +36,9 @@ void handle_close_request(App& app, FrameIo& frame)
 
 std::string window_title(const App& app)
 {
-    if (app.rec_state.is<RecState::Starting>() || app.rec_state.is<RecState::Stopping>())
+    if (is<RecState::Starting>(app.rec_state) || is<RecState::Stopping>(app.rec_state))
         return "Morvela — un instant…";
-    if (const auto* running = app.rec_state.get<RecState::Running>())
+    if (const auto* running = get_if<RecState::Running>(app.rec_state))
         return "● Enregistrement en cours " +
                clock_text(std::chrono::duration_cast<std::chrono::seconds>(running->status.elapsed)) + " — Morvela";
     return "Morvela";
@@ -86,7 +86,7 @@ void draw_panels(App& app)
     ImGui::End();
 
     float bottom_height = 0;
-    if (app.rec_state.is<RecState::Running>()) {
+    if (is<RecState::Running>(app.rec_state)) {
         ImVec2 bottom(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y);
         begin_panel("##bottom", bottom, ImVec2(0, 1), width, std::nullopt, ImVec2(14, 8), palette.top_panel_fill);
         if (app.ui) {

@@ -32,7 +32,7 @@ void listen_once(App& app, HotkeySlot& slot, const std::string& setting, const c
 
 void update_hotkeys(App& app)
 {
-    if (!app.rec_state.is<RecState::Running>()) {
+    if (!is<RecState::Running>(app.rec_state)) {
         for (HotkeySlot& slot : app.hotkeys) {
             slot.listener.reset();
             slot.tried = false;

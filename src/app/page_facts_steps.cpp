@@ -50,7 +50,7 @@ std::vector<fs::path> panel_videos(const App& app)
     std::vector<fs::path> videos;
     if (const std::string_view typed = trim_white_space(app.pages.transcribe_path); !typed.empty())
         videos.emplace_back(std::string(typed));
-    if (const auto* finished = app.rec_state.get<RecState::Finished>())
+    if (const auto* finished = get_if<RecState::Finished>(app.rec_state))
         videos.push_back(finished->video);
     return videos;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "recorder/recording_status.h"
+#include "sync/variant_record.h"
 
 #include <filesystem>
 #include <string>
@@ -22,16 +23,6 @@ struct RecState {
 
     std::variant<Idle, Starting, Running, Stopping, Finished> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
-    template <typename Variant>
-    const Variant* get() const
-    {
-        return std::get_if<Variant>(&value);
-    }
     // Starting, Running or Stopping: a recording holds OBS.
-    bool active() const { return is<Starting>() || is<Running>() || is<Stopping>(); }
+    bool active() const { return is<Starting>(*this) || is<Running>(*this) || is<Stopping>(*this); }
 };

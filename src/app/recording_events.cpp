@@ -82,7 +82,7 @@ bool contains(const std::vector<HealthWarning>& codes, HealthWarning code)
 // ordinary).
 void beep_for_new_warning(App& app, const RecordingStatus& status)
 {
-    const RecState::Running* running = app.rec_state.get<RecState::Running>();
+    const RecState::Running* running = get_if<RecState::Running>(app.rec_state);
     for (HealthWarning code : status.warnings) {
         if (code == HealthWarning::NoMeetingSound)
             continue;

@@ -35,7 +35,7 @@ std::chrono::seconds whole_seconds_since(AppClock::time_point since, AppClock::t
 
 bool recording_over(const App& app)
 {
-    return app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>();
+    return is<RecState::Idle>(app.rec_state) || is<RecState::Finished>(app.rec_state);
 }
 
 // Whether the free-space measure of the recordings folder as it is now was
@@ -113,7 +113,7 @@ void run_zoom_detection(App& app)
 
     const bool found = find_zoom_meeting_window(VisioKind::Zoom, app.services.visible_windows()).has_value();
 
-    if (app.rec_state.is<RecState::Running>() && app.config.auto_stop && app.zoom.auto_started) {
+    if (is<RecState::Running>(app.rec_state) && app.config.auto_stop && app.zoom.auto_started) {
         if (found) {
             app.zoom.absent_since.reset();
             meeting_window_appeared(app, now);

@@ -5,6 +5,7 @@
 #include "platform/obs_install.h"
 #include "sync/cancel_flag.h"
 #include "sync/job_handle.h"
+#include "sync/variant_record.h"
 #include "tools/archive.h"
 #include "tools/download.h"
 #include "tools/http.h"
@@ -45,11 +46,6 @@ struct ObsInstallEvent {
 
     std::variant<Started, Progress, Extracting, Done, Failed, Cancelled> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const ObsInstallEvent&) const = default;
 };
 

@@ -5,9 +5,11 @@
 // connection retry goes on only after Connect.
 //
 //     auto status = obs_ws_record_status(client);
-//     if (!status && status.error().is<ObsError::Timeout>()) ...
+//     if (!status && is<ObsError::Timeout>(status.error())) ...
 //     std::string shown = obs_error_text(status.error());
 #pragma once
+
+#include "sync/variant_record.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -48,11 +50,6 @@ struct ObsError {
 
     std::variant<Connect, PasswordRefused, Protocol, Refused, Timeout, Closed> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const ObsError&) const = default;
 };
 

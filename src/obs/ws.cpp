@@ -254,7 +254,7 @@ std::expected<ObsClient, ObsError> obs_ws_connect(uint16_t port, const std::stri
     auto identified = obs_ws_read_until(client);
     if (!identified) {
         // OBS ends the connection when the password is wrong, with or without a close code.
-        if (identified.error().is<ObsError::Closed>())
+        if (is<ObsError::Closed>(identified.error()))
             return std::unexpected(ObsError{ObsError::PasswordRefused{}});
         return std::unexpected(identified.error());
     }
@@ -321,7 +321,7 @@ std::expected<nlohmann::json, ObsError> obs_ws_request(ObsClient& client, std::s
     auto retry_limit = Clock::now() + client.limits.retry;
     for (;;) {
         auto answer = request_attempt(client, request_type, request_data);
-        if (answer || !answer.error().is<ObsError::Refused>())
+        if (answer || !is<ObsError::Refused>(answer.error()))
             return answer;
         if (std::get<ObsError::Refused>(answer.error().value).code != 207 || Clock::now() >= retry_limit)
             return answer;

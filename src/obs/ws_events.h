@@ -7,6 +7,8 @@
 // names, absent paths, the state Other or the level -120 dB.
 #pragma once
 
+#include "sync/variant_record.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -42,11 +44,6 @@ struct ObsEvent {
 
     std::variant<InputVolumeMeters, RecordStateChanged, Other> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const ObsEvent&) const = default;
 };
 

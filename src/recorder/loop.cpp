@@ -218,7 +218,7 @@ std::expected<ObsClient, ObsError> connect_obs_with_retry(const std::string& pas
         auto client = obs_ws_connect(options.obs_port, password, obs_ws_event_mask, options.limits.obs);
         if (client)
             return client;
-        if (!client.error().is<ObsError::Connect>() || Clock::now() - start >= limit ||
+        if (!is<ObsError::Connect>(client.error()) || Clock::now() - start >= limit ||
             (worth_retrying && !worth_retrying()))
             return std::unexpected(client.error());
         std::this_thread::sleep_for(options.limits.connect_retry_pause);
@@ -261,11 +261,11 @@ std::expected<void, std::string> recording_loop(RecordingRun run, Receiver<Recor
         ReceiveStatus received = commands.poll(command);
         // The window gone counts as Stop: the session is finished, not abandoned.
         const bool stop = received == ReceiveStatus::Closed ||
-                          (received == ReceiveStatus::Value && command.is<RecorderCommand::Stop>());
+                          (received == ReceiveStatus::Value && is<RecorderCommand::Stop>(command));
         if (stop)
             return stop_sequence(run, low_disk, sink, options);
         if (received == ReceiveStatus::Value &&
-            (command.is<RecorderCommand::MarkerMoment>() || command.is<RecorderCommand::MarkerGuest>())) {
+            (is<RecorderCommand::MarkerMoment>(command) || is<RecorderCommand::MarkerGuest>(command))) {
             const auto* moment = std::get_if<RecorderCommand::MarkerMoment>(&command.value);
             const MarkerKind kind = moment ? MarkerKind::Moment : MarkerKind::Guest;
             const Clock::time_point pressed_at =

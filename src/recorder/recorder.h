@@ -39,6 +39,7 @@
 #include "session/kinds.h"
 #include "session/session.h"
 #include "sync/channel.h"
+#include "sync/variant_record.h"
 #include "sync/worker_thread.h"
 
 #include <chrono>
@@ -85,11 +86,6 @@ struct RecorderCommand {
 
     std::variant<Start, Stop, MarkerMoment, MarkerGuest, Resume> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
 };
 
 // Worker to window.
@@ -123,16 +119,6 @@ struct RecorderEvent {
 
     std::variant<Progress, Warning, Status, Levels, MarkerAdded, Stopping, Finished, Failed> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
-    template <typename Variant>
-    const Variant* get() const
-    {
-        return std::get_if<Variant>(&value);
-    }
 };
 
 // Every wait the worker makes. The defaults are the program's; tests shorten them.

@@ -29,6 +29,7 @@
 #include "sync/channel.h"
 #include "sync/event_sink.h"
 #include "sync/repaint.h"
+#include "sync/variant_record.h"
 #include "sync/worker_thread.h"
 
 #include <atomic>
@@ -215,11 +216,6 @@ struct JobEndEvent {
 
     std::variant<Done, Failed, Cancelled> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const JobEndEvent&) const = default;
 };
 
@@ -227,8 +223,8 @@ struct JobEndEvent {
 template <typename Event>
 bool is_job_end(const Event& event)
 {
-    return event.template is<typename Event::Done>() || event.template is<typename Event::Failed>() ||
-           event.template is<typename Event::Cancelled>();
+    return is<typename Event::Done>(event) || is<typename Event::Failed>(event) ||
+           is<typename Event::Cancelled>(event);
 }
 
 // The window's one drain of a job's channel, once per frame: the waiting

@@ -157,7 +157,7 @@ TEST_F(AnalysisJob, TranscribesAVideoIntoItsFilesCapturesAndGuide)
                                         "Transcription de la piste « Participants »", "Assemblage de la transcription",
                                         "Captures des diapositives", "Écriture de l'index"}));
     for (const AnalysisEvent& event : events) {
-        EXPECT_FALSE(event.is<AnalysisEvent::Download>());
+        EXPECT_FALSE(is<AnalysisEvent::Download>(event));
         if (const auto* percent = std::get_if<AnalysisEvent::Percent>(&event.value)) {
             EXPECT_LE(percent->value, 99);
         }

@@ -59,7 +59,7 @@ TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
     }
     EXPECT_TRUE(job.thread.wait_for(10s));
     const auto* failed = std::get_if<AnalysisEvent::Failed>(&event.value);
-    ASSERT_TRUE(event.is<AnalysisEvent::Done>()) << (failed ? failed->text : "");
+    ASSERT_TRUE(is<AnalysisEvent::Done>(event)) << (failed ? failed->text : "");
 
     const std::string transcript = read_file_text(files.transcript_txt);
     EXPECT_NE(transcript.find("Participants : Phrase placée à la main"), std::string::npos) << transcript;

@@ -64,8 +64,8 @@ TEST(AppRequests, OpenersReachTheDesktopAndMarkersTheWorkerInOrder)
     EXPECT_EQ(d.notification_settings_opened, 1);
     const std::vector<RecorderCommand> sent = d.take_commands();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[0].is<RecorderCommand::MarkerMoment>());
-    EXPECT_TRUE(sent[1].is<RecorderCommand::MarkerGuest>());
+    EXPECT_TRUE(is<RecorderCommand::MarkerMoment>(sent[0]));
+    EXPECT_TRUE(is<RecorderCommand::MarkerGuest>(sent[1]));
 
     // A system without an opener: the request does nothing.
     app.services.reveal_in_explorer = nullptr;
@@ -90,7 +90,7 @@ TEST(AppStartRecording, NeedsOBSAndARecordingsFolder)
         App& app = d.start();
         app.start_recording(false);
         EXPECT_EQ(app.banner, "OBS ou le dossier des enregistrements est introuvable.");
-        EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+        EXPECT_TRUE(is<RecState::Idle>(app.rec_state));
         EXPECT_TRUE(d.take_commands().empty());
     }
 }
@@ -128,8 +128,8 @@ TEST(AppStartRecording, StopsRunningJobsAndSendsTheChoices)
     EXPECT_FALSE(app.banner);
     EXPECT_TRUE(app.sound_test.running);
     EXPECT_FALSE(app.sound_test.peaks[1]);
-    ASSERT_TRUE(app.rec_state.is<RecState::Starting>());
-    EXPECT_EQ(app.rec_state.get<RecState::Starting>()->text, "Démarrage…");
+    ASSERT_TRUE(is<RecState::Starting>(app.rec_state));
+    EXPECT_EQ(get_if<RecState::Starting>(app.rec_state)->text, "Démarrage…");
 
     const auto commands = d.take_commands();
     const RecorderCommand::Start* start = start_of(commands);

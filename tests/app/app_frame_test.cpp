@@ -45,7 +45,7 @@ size_t count_sent(const std::vector<RecorderCommand>& commands)
 {
     size_t n = 0;
     for (const RecorderCommand& command : commands)
-        n += command.is<Variant>() ? 1 : 0;
+        n += is<Variant>(command) ? 1 : 0;
     return n;
 }
 
@@ -153,7 +153,7 @@ TEST(AppFrame, APagesRequestsRunAfterDrawingBeforeTheReadyInstaller)
     app.requests.push_back(StartRecording{}); // as the record page's button pushes it
     FrameIo io = d.frame();
     EXPECT_TRUE(app.requests.empty());
-    EXPECT_TRUE(app.rec_state.is<RecState::Starting>());
+    EXPECT_TRUE(is<RecState::Starting>(app.rec_state));
     EXPECT_EQ(count_sent<RecorderCommand::Start>(d.take_commands()), 1u);
     EXPECT_TRUE(d.installers_started.empty()) << "the recording started first";
     EXPECT_FALSE(io.close_now);
@@ -284,14 +284,14 @@ TEST(AppFrame, TheBottomPanelShowsOnlyWhileRunningAndEachPanelHasItsMargins)
         d.frame(); // a panel that sizes itself shows from its second frame
         EXPECT_TRUE(d.window_shown("##top"));
         EXPECT_TRUE(d.window_shown("##central"));
-        EXPECT_EQ(d.window_shown("##bottom"), app.rec_state.is<RecState::Running>());
+        EXPECT_EQ(d.window_shown("##bottom"), is<RecState::Running>(app.rec_state));
         auto padding = [](const char* name) {
             ImGuiWindow* window = ImGui::FindWindowByName(name);
             return window ? std::pair(window->WindowPadding.x, window->WindowPadding.y) : std::pair(-1.0f, -1.0f);
         };
         EXPECT_EQ(padding("##top"), std::pair(14.0f, 6.0f));
         EXPECT_EQ(padding("##central"), std::pair(18.0f, 18.0f));
-        if (app.rec_state.is<RecState::Running>()) {
+        if (is<RecState::Running>(app.rec_state)) {
             EXPECT_EQ(padding("##bottom"), std::pair(14.0f, 8.0f));
         }
     }

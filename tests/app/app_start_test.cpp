@@ -133,7 +133,7 @@ TEST(AppStart, WithoutADataFolderTheDefaultsHold)
     EXPECT_EQ(app.config.quality, Quality::Standard);
     EXPECT_EQ(app.hotkeys[MARKER_HOTKEY].text, "Ctrl+Alt+Shift+F9");
     EXPECT_EQ(app.hotkeys[GUEST_HOTKEY].text, "Ctrl+Alt+Shift+F10");
-    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app.rec_state));
 }
 
 TEST_F(AppStartLeftRecording, WithOBSGoneEverySessionIsInterruptedAndTheBannerNamesTheNewest)
@@ -145,7 +145,7 @@ TEST_F(AppStartLeftRecording, WithOBSGoneEverySessionIsInterruptedAndTheBannerNa
     EXPECT_EQ(app.finished_banner->text, "La séance « Mardi » a été interrompue (plantage ou coupure). Le fichier "
                                          "enregistré jusque-là est dans le dossier de la séance.");
     EXPECT_EQ(app.finished_banner->folder, newer);
-    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app.rec_state));
     EXPECT_TRUE(d.take_commands().empty());
     EXPECT_EQ(app.pages.settings.recordings_dir_text, recordings.string());
 }
@@ -154,7 +154,7 @@ TEST_F(AppStartLeftRecording, WithItsOBSStillRunningTheRecordingIsResumedBeforeT
 {
     d.obs_running = true;
     App& app = d.start();
-    const auto* starting = app.rec_state.get<RecState::Starting>();
+    const auto* starting = get_if<RecState::Starting>(app.rec_state);
     ASSERT_TRUE(starting);
     EXPECT_EQ(starting->text, "Reprise de l'enregistrement en cours…");
     EXPECT_FALSE(app.finished_banner);
@@ -178,5 +178,5 @@ TEST_F(AppStartLeftRecording, WithoutOBSNoSessionFileIsTouched)
     EXPECT_EQ(read_file_text(file), before);
     EXPECT_EQ(state_of(older, "Lundi"), SessionState::Recording);
     EXPECT_FALSE(app.finished_banner);
-    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app.rec_state));
 }

@@ -137,7 +137,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
          [](WindowView& view) { EXPECT_FALSE(view.app.banner) << *view.app.banner; }},
         {"three seconds recorded", 60s,
          [](WindowView& view) {
-             const auto* running = view.app.rec_state.get<RecState::Running>();
+             const auto* running = get_if<RecState::Running>(view.app.rec_state);
              return running && running->status.elapsed >= 3s && view.steady("Arrêter");
          },
          [](WindowView& view) { EXPECT_TRUE(view.click("Arrêter")); }},
@@ -154,7 +154,7 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              return (finished && view.steady("Transcrire cet enregistrement")) || view.app.banner;
          },
          [&](WindowView& view) {
-             const auto* finished = view.app.rec_state.get<RecState::Finished>();
+             const auto* finished = get_if<RecState::Finished>(view.app.rec_state);
              ASSERT_NE(finished, nullptr) << view.app.banner.value_or("");
              video = finished->video;
              EXPECT_TRUE(fs::is_regular_file(video)) << video;

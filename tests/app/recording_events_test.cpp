@@ -38,7 +38,7 @@ protected:
 
     const RecordingStatus& shown() const
     {
-        const auto* running = app->rec_state.get<RecState::Running>();
+        const auto* running = get_if<RecState::Running>(app->rec_state);
         EXPECT_TRUE(running);
         static const RecordingStatus none;
         return running ? running->status : none;
@@ -106,7 +106,7 @@ TEST_F(RecordingEvents, LevelsOutsideARecordingAreHeldButNothingRuns)
 {
     levels(InputLevels{-12.0f, std::nullopt, std::nullopt});
     d.frame();
-    EXPECT_TRUE(app->rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app->rec_state));
     EXPECT_EQ(app->level_holds[0], -12.0f);
 }
 
@@ -148,7 +148,7 @@ TEST(RecordingEventsSoundTest, EachSourceIsJudgedByItsPeak)
         EXPECT_EQ(test_app.sound_test.mic_heard, row.mic);
         EXPECT_EQ(test_app.sound_test.meeting_heard, row.meeting);
         EXPECT_FALSE(test_app.sound_test.running);
-        EXPECT_TRUE(test_app.rec_state.is<RecState::Idle>());
+        EXPECT_TRUE(is<RecState::Idle>(test_app.rec_state));
         EXPECT_EQ(test_app.sound_test.file, std::filesystem::path("/tmp/test/test.mp4"));
         EXPECT_TRUE(test_app.notices.empty());
         EXPECT_FALSE(test_app.analysis_job.running());
@@ -179,19 +179,19 @@ TEST_F(RecordingEvents, ARecordingGoesFromStartToFinishedAndKeepsItsVideo)
     send(RecorderEvent{RecorderEvent::Progress{"Lancement d'OBS…"}});
     send(RecorderEvent{RecorderEvent::Warning{"Le micro choisi est absent."}});
     d.frame();
-    ASSERT_TRUE(app->rec_state.is<RecState::Starting>());
-    EXPECT_EQ(app->rec_state.get<RecState::Starting>()->text, "Lancement d'OBS…");
+    ASSERT_TRUE(is<RecState::Starting>(app->rec_state));
+    EXPECT_EQ(get_if<RecState::Starting>(app->rec_state)->text, "Lancement d'OBS…");
     EXPECT_EQ(app->notices, std::vector<std::string>{"Le micro choisi est absent."});
 
     status({});
     send(RecorderEvent{RecorderEvent::Stopping{}});
     d.frame();
-    EXPECT_TRUE(app->rec_state.is<RecState::Stopping>());
+    EXPECT_TRUE(is<RecState::Stopping>(app->rec_state));
 
     send(RecorderEvent{RecorderEvent::Finished{"/v/2025-03-14/Cours.mp4"}});
     FrameIo io = d.frame();
-    ASSERT_TRUE(app->rec_state.is<RecState::Finished>());
-    EXPECT_EQ(app->rec_state.get<RecState::Finished>()->video, "/v/2025-03-14/Cours.mp4");
+    ASSERT_TRUE(is<RecState::Finished>(app->rec_state));
+    EXPECT_EQ(get_if<RecState::Finished>(app->rec_state)->video, "/v/2025-03-14/Cours.mp4");
     EXPECT_TRUE(app->notices.empty());
     EXPECT_FALSE(app->analysis_job.error);
     EXPECT_FALSE(app->analysis_job.running()); // no transcription without its tools
@@ -215,7 +215,7 @@ TEST_F(RecordingEvents, AFailureReturnsToIdleWithItsTextAndKeepsTheNotices)
     send(RecorderEvent{RecorderEvent::Warning{"Avertissement"}});
     send(RecorderEvent{RecorderEvent::Failed{"OBS ne répond pas."}});
     FrameIo io = d.frame();
-    EXPECT_TRUE(app->rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app->rec_state));
     EXPECT_FALSE(app->sound_test.running);
     EXPECT_EQ(app->banner, "OBS ne répond pas.");
     EXPECT_EQ(app->notices, std::vector<std::string>{"Avertissement"});
@@ -239,5 +239,5 @@ TEST_F(RecordingEvents, AWorkerThatIsGoneLeavesTheLastState)
     d.events.reset();
     d.frame();
     d.frame();
-    EXPECT_TRUE(app->rec_state.is<RecState::Running>());
+    EXPECT_TRUE(is<RecState::Running>(app->rec_state));
 }

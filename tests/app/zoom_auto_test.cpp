@@ -52,7 +52,7 @@ protected:
                 at_second(t);
             d.frame();
             for (const RecorderCommand& command : d.take_commands())
-                if (command.is<RecorderCommand::Stop>())
+                if (is<RecorderCommand::Stop>(command))
                     stops.push_back(t);
             d.advance(1s);
         }
@@ -190,7 +190,7 @@ TEST_F(ZoomAuto, AMeetingAlreadyOpenDuringAManualRecordingStartsNothingAfterIt)
     EXPECT_FALSE(app->zoom.auto_started);
     EXPECT_FALSE(app->flash);
     EXPECT_EQ(d.beeps, 0);
-    EXPECT_TRUE(app->rec_state.is<RecState::Finished>());
+    EXPECT_TRUE(is<RecState::Finished>(app->rec_state));
 }
 
 TEST_F(ZoomAuto, NothingHappensWithoutOBSOrWithAutoRecordOff)

@@ -353,7 +353,7 @@ TEST_F(ObsDownload, RefusesArchivesThatDoNotMatchTheRelease)
         EXPECT_EQ(leftovers(), std::vector<std::string>{}) << c.what;
     }
     EXPECT_TRUE(std::none_of(events.begin(), events.end(),
-                             [](const ObsInstallEvent& e) { return e.is<ObsInstallEvent::Extracting>(); }));
+                             [](const ObsInstallEvent& e) { return is<ObsInstallEvent::Extracting>(e); }));
 }
 
 TEST_F(ObsDownload, AcceptsDigestsInUpperCaseOrWithSpaceAndUnannouncedSizes)

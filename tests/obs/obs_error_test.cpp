@@ -33,6 +33,6 @@ TEST(ObsError, EveryVariantHasItsSentence)
 TEST(ObsError, SystemErrorIsAConnectFailureInTheSystemsWords)
 {
     ObsError error = io_error_to_obs_error(std::error_code(ECONNREFUSED, std::system_category()));
-    ASSERT_TRUE(error.is<ObsError::Connect>());
+    ASSERT_TRUE(is<ObsError::Connect>(error));
     EXPECT_EQ(obs_error_text(error), "Connexion à OBS impossible : Connection refused (os error 111)");
 }

@@ -65,7 +65,7 @@ std::expected<ObsClient, ObsError> connect_with_retry(uint16_t port, const std::
     const auto start = Clock::now();
     for (;;) {
         auto client = obs_ws_connect(port, password, obs_ws_event_mask);
-        if (client || !client.error().is<ObsError::Connect>() || Clock::now() - start >= limit)
+        if (client || !is<ObsError::Connect>(client.error()) || Clock::now() - start >= limit)
             return client;
         std::this_thread::sleep_for(500ms);
     }

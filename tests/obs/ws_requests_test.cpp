@@ -195,7 +195,7 @@ TEST(RecordingRequests, WaitStartedActsOnStartedAndStoppedOnly)
         } else {
             EXPECT_TRUE(started) << started.error();
         }
-        if (c.expected && c.expected->is<ObsError::Timeout>()) {
+        if (c.expected && is<ObsError::Timeout>(*c.expected)) {
             EXPECT_GE(spent, 800ms);
             EXPECT_LT(spent, 1600ms);
         } else {

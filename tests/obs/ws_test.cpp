@@ -156,8 +156,8 @@ TEST(ObsWsConnect, FailuresWhileConnecting)
         ScriptedObsServer server(c.script);
         auto client = obs_ws_connect(server.port(), password, obs_ws_event_mask, fast_limits());
         ASSERT_FALSE(client);
-        if (c.expected.is<ObsError::Protocol>() && std::get<ObsError::Protocol>(c.expected.value).text.empty()) {
-            ASSERT_TRUE(client.error().is<ObsError::Protocol>()) << client.error();
+        if (is<ObsError::Protocol>(c.expected) && std::get<ObsError::Protocol>(c.expected.value).text.empty()) {
+            ASSERT_TRUE(is<ObsError::Protocol>(client.error())) << client.error();
             EXPECT_TRUE(obs_error_text(client.error()).starts_with("Réponse inattendue d'OBS : JSON illisible : "));
         } else {
             EXPECT_EQ(client.error(), c.expected);
@@ -440,7 +440,7 @@ TEST(ObsWsEvents, PumpQueuesEveryEventForItsWholeDuration)
     EXPECT_EQ(meters->inputs[0].input_name, "Audio du bureau");
     EXPECT_NEAR(meters->inputs[0].level_db, -6.02f, 0.01f);
     EXPECT_EQ(meters->inputs[1].level_db, -120.0f);
-    EXPECT_TRUE(events[1].is<ObsEvent::Other>());
+    EXPECT_TRUE(is<ObsEvent::Other>(events[1]));
     EXPECT_EQ(events[2], events[0]);
 }
 
@@ -460,7 +460,7 @@ TEST(ObsWsEvents, NextEventGivesAnyEventAtOnceAndNothingAfterItsWait)
     auto client = connect_to(server);
     auto event = obs_ws_next_event(client, 2s);
     ASSERT_TRUE(event && *event);
-    EXPECT_TRUE((*event)->is<ObsEvent::Other>());
+    EXPECT_TRUE(is<ObsEvent::Other>(**event));
 
     auto start = Clock::now();
     auto nothing = obs_ws_next_event(client, 120ms);

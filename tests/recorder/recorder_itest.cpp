@@ -188,7 +188,7 @@ protected:
             if (status->status.elapsed >= 2s)
                 break;
         ASSERT_FALSE(events.empty());
-        ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+        ASSERT_TRUE(is<RecorderEvent::Status>(events.back())) << describe_recorder_event(events.back());
     }
 
     TempFolder folder;
@@ -221,18 +221,18 @@ TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
     EXPECT_EQ(outline, (Outline{"Progress Préparation des réglages…", "Warning " + meeting_not_open_notice("Zoom"),
                                 "Progress Vérification de la carte graphique…", "Progress Lancement d'OBS…",
                                 "MarkerAdded 1 moment", "MarkerAdded 1 guest", "Stopping", "Finished"}));
-    ASSERT_TRUE(events.back().is<RecorderEvent::Finished>()) << describe_recorder_event(events.back());
+    ASSERT_TRUE(is<RecorderEvent::Finished>(events.back())) << describe_recorder_event(events.back());
 
     // The tones reach the computer's sound and the microphone meters.
     float loudest_desktop = -200.0f;
     float loudest_mic = -200.0f;
     milliseconds last_elapsed{0};
     for (const RecorderEvent& event : events) {
-        if (const auto* levels = event.get<RecorderEvent::Levels>()) {
+        if (const auto* levels = get_if<RecorderEvent::Levels>(event)) {
             loudest_desktop = std::max(loudest_desktop, levels->levels.desktop.value_or(-200.0f));
             loudest_mic = std::max(loudest_mic, levels->levels.mic.value_or(-200.0f));
         }
-        if (const auto* status = event.get<RecorderEvent::Status>())
+        if (const auto* status = get_if<RecorderEvent::Status>(event))
             last_elapsed = status->status.elapsed;
     }
     EXPECT_GT(loudest_desktop, -40.0f);
@@ -240,7 +240,7 @@ TEST_F(RecorderRealObs, SoundTestRecordsThreeTracksWithMarkers)
     EXPECT_GE(last_elapsed, 10s);
 
     const fs::path tests = day_folder(folder.path() / "tmp" / "vardelis-essai");
-    const fs::path video = events.back().get<RecorderEvent::Finished>()->video;
+    const fs::path video = get_if<RecorderEvent::Finished>(events.back())->video;
     EXPECT_EQ(video.parent_path(), tests);
     EXPECT_EQ(video.stem(), "essai du son");
     EXPECT_EQ(stream_types(video, folder.path()), "video\naudio\naudio\naudio\n");
@@ -304,10 +304,10 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
     ASSERT_TRUE(recorder->commands.send(RecorderCommand{RecorderCommand::Stop{}}));
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 180s);
     ASSERT_FALSE(rest.empty());
-    ASSERT_TRUE(rest.back().is<RecorderEvent::Finished>()) << describe_recorder_event(rest.back());
+    ASSERT_TRUE(is<RecorderEvent::Finished>(rest.back())) << describe_recorder_event(rest.back());
     events.insert(events.end(), rest.begin(), rest.end());
 
-    const fs::path video = rest.back().get<RecorderEvent::Finished>()->video;
+    const fs::path video = get_if<RecorderEvent::Finished>(rest.back())->video;
     const std::vector<int64_t> changes = brightness_changes(video, folder.path());
     const std::vector<int64_t> markers = marker_times_in_file(video_files(video).markers_csv);
     ASSERT_EQ(changes.size(), 3u) << "colour changes found in the video";
@@ -317,7 +317,7 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
     ASSERT_EQ(record->markers.size(), 3u);
     std::vector<milliseconds> announced;
     for (const RecorderEvent& event : events)
-        if (const auto* marker = event.get<RecorderEvent::MarkerAdded>())
+        if (const auto* marker = get_if<RecorderEvent::MarkerAdded>(event))
             announced.push_back(marker->elapsed);
     ASSERT_EQ(announced.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -370,7 +370,7 @@ TEST_F(RecorderRealObs, FullDiskIsNamedWhenOBSStops)
         GTEST_SKIP() << disk.error();
     std::vector<RecorderEvent> events;
     ASSERT_NO_FATAL_FAILURE(start_and_record_two_seconds("plein", events));
-    EXPECT_EQ(events.back().get<RecorderEvent::Status>()->status.warnings,
+    EXPECT_EQ(get_if<RecorderEvent::Status>(events.back())->status.warnings,
               std::vector<HealthWarning>{HealthWarning::LowDisk});
 
     disk->fill();
@@ -451,10 +451,10 @@ TEST_F(RecorderRealObs, ResumeTakesOverTheRecordingLeftRunning)
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 180s);
     events.insert(events.end(), rest.begin(), rest.end());
     for (const RecorderEvent& event : events)
-        EXPECT_FALSE(event.is<RecorderEvent::Warning>()) << "the resume notice is not sent to the window";
-    ASSERT_TRUE(events.back().is<RecorderEvent::Finished>()) << describe_recorder_event(events.back());
+        EXPECT_FALSE(is<RecorderEvent::Warning>(event)) << "the resume notice is not sent to the window";
+    ASSERT_TRUE(is<RecorderEvent::Finished>(events.back())) << describe_recorder_event(events.back());
 
-    const fs::path video = events.back().get<RecorderEvent::Finished>()->video;
+    const fs::path video = get_if<RecorderEvent::Finished>(events.back())->video;
     EXPECT_EQ(video.parent_path(), day_folder(recordings));
     EXPECT_EQ(stream_types(video, folder.path()), "video\naudio\naudio\naudio\n");
     auto record = read_session_file(day_folder(recordings) / "Réunion reprise.session.json");

@@ -179,7 +179,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
     send(RecorderCommand{RecorderCommand::Start{start}});
     std::vector<RecorderEvent> events;
     ASSERT_TRUE(wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events));
-    EXPECT_EQ(events.back().get<RecorderEvent::Status>()->status, RecordingStatus{});
+    EXPECT_EQ(get_if<RecorderEvent::Status>(events.back())->status, RecordingStatus{});
     // Wait for a status that shows the stuck output (20 s of recording time).
     while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events))
         if (status->status.elapsed >= 20s)
@@ -205,21 +205,21 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
                                 "MarkerAdded 2 moment", "MarkerAdded 3 moment", "MarkerAdded 1 guest", "Stopping",
                                 "Finished"}));
     ASSERT_GT(events.size(), 4u);
-    EXPECT_TRUE(events[4].is<RecorderEvent::Status>());
+    EXPECT_TRUE(is<RecorderEvent::Status>(events[4]));
 
     // Levels carry what was just read; Status the highest since the last one.
     bool levels_seen = false;
     bool stuck_warned = false;
     std::vector<milliseconds> marker_times;
     for (const RecorderEvent& event : events) {
-        if (const auto* levels = event.get<RecorderEvent::Levels>()) {
+        if (const auto* levels = get_if<RecorderEvent::Levels>(event)) {
             levels_seen = true;
             ASSERT_TRUE(levels->levels.desktop && levels->levels.mic);
             EXPECT_NEAR(*levels->levels.desktop, 20 * std::log10(0.5), 0.01);
             EXPECT_NEAR(*levels->levels.mic, -40.0, 0.01);
             EXPECT_FALSE(levels->levels.app);
         }
-        if (const auto* status = event.get<RecorderEvent::Status>()) {
+        if (const auto* status = get_if<RecorderEvent::Status>(event)) {
             const RecordingStatus& s = status->status;
             if (s.elapsed >= 20s) {
                 stuck_warned = true;
@@ -231,7 +231,7 @@ TEST_F(RecorderWorker, SessionRunsWithMarkersLevelsWarningsAndStops)
                 EXPECT_TRUE(s.levels.desktop.has_value());
             }
         }
-        if (const auto* marker = event.get<RecorderEvent::MarkerAdded>())
+        if (const auto* marker = get_if<RecorderEvent::MarkerAdded>(event))
             marker_times.push_back(marker->elapsed);
     }
     EXPECT_TRUE(levels_seen);
@@ -289,7 +289,7 @@ TEST_F(RecorderWorker, SoundTestStopsAfterTenSecondsOfRecording)
     std::vector<RecorderEvent> events = recorder_events_until_end(recorder->events, 15s);
     ASSERT_EQ(event_outline(events), (Outline{preparing, checking, launching, "Status", "Stopping", "Finished"}));
     // The tick at 12 s sent its Status, then the stop began.
-    const auto* last_status = events[events.size() - 3].get<RecorderEvent::Status>();
+    const auto* last_status = get_if<RecorderEvent::Status>(events[events.size() - 3]);
     ASSERT_TRUE(last_status);
     EXPECT_EQ(last_status->status.elapsed, 12000ms);
 
@@ -399,7 +399,7 @@ TEST_F(RecorderWorker, OBSStoppingByItselfEndsTheRecordingAndClosesOBS)
     std::vector<RecorderEvent> events = recorder_events_until_end(recorder->events, 15s);
     int statuses_sent = 0;
     for (const RecorderEvent& event : events)
-        statuses_sent += event.is<RecorderEvent::Status>();
+        statuses_sent += is<RecorderEvent::Status>(event);
     EXPECT_EQ(statuses_sent, 3); // the start's, and the two active ticks
     EXPECT_EQ(event_outline(events).back(),
               "Failed OBS a arrêté l'enregistrement de lui-même. Vérifiez le fichier de la session.");
@@ -426,7 +426,7 @@ TEST_F(RecorderWorker, StatusTimeOutReconnectsAndTheRecordingGoesOn)
     while (auto status = wait_for_recorder_event<RecorderEvent::Status>(recorder->events, 10s, events))
         if (status->status.elapsed > 5000ms)
             break;
-    ASSERT_TRUE(events.back().is<RecorderEvent::Status>()) << describe_recorder_event(events.back());
+    ASSERT_TRUE(is<RecorderEvent::Status>(events.back())) << describe_recorder_event(events.back());
     send(RecorderCommand{RecorderCommand::Stop{}});
     EXPECT_EQ(event_outline(recorder_events_until_end(recorder->events, 15s)), (Outline{"Stopping", "Finished"}));
     auto record = read_session_file(session_file("cours"));
@@ -519,9 +519,9 @@ TEST_F(RecorderWorker, FullDiskIsNamedAndNoAnnouncedMarkerIsLostSilently)
     std::vector<RecorderEvent> rest = recorder_events_until_end(recorder->events, 15s);
     ASSERT_FALSE(rest.empty());
     auto guest = std::find_if(rest.begin(), rest.end(),
-                              [](const RecorderEvent& event) { return event.is<RecorderEvent::MarkerAdded>(); });
+                              [](const RecorderEvent& event) { return is<RecorderEvent::MarkerAdded>(event); });
     ASSERT_NE(guest, rest.end());
-    const Marker second{static_cast<uint64_t>(guest->get<RecorderEvent::MarkerAdded>()->elapsed.count()),
+    const Marker second{static_cast<uint64_t>(get_if<RecorderEvent::MarkerAdded>(*guest)->elapsed.count()),
                         MarkerKind::Guest};
     EXPECT_EQ(describe_recorder_event(rest.back()),
               "Failed OBS a arrêté l'enregistrement de lui-même. Le disque est plein : libérez de la place sur le "

@@ -29,7 +29,7 @@ std::vector<std::string> event_outline(const std::vector<RecorderEvent>& events)
 {
     std::vector<std::string> outline;
     for (const RecorderEvent& event : events) {
-        if (event.is<RecorderEvent::Levels>())
+        if (is<RecorderEvent::Levels>(event))
             continue;
         std::string text = describe_recorder_event(event);
         if (text == "Status" && !outline.empty() && outline.back() == "Status")
@@ -52,7 +52,7 @@ std::vector<RecorderEvent> recorder_events_until_end(Receiver<RecorderEvent>& ev
         if (status != ReceiveStatus::Value)
             continue;
         seen.push_back(event);
-        if (event.is<RecorderEvent::Finished>() || event.is<RecorderEvent::Failed>())
+        if (is<RecorderEvent::Finished>(event) || is<RecorderEvent::Failed>(event))
             break;
     }
     return seen;

@@ -36,7 +36,7 @@ std::optional<Variant> wait_for_recorder_event(Receiver<RecorderEvent>& events, 
         if (events.receive_for(event, left) != ReceiveStatus::Value)
             continue;
         seen.push_back(event);
-        if (const Variant* found = event.get<Variant>())
+        if (const Variant* found = get_if<Variant>(event))
             return *found;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sync/job_handle.h"
+#include "sync/variant_record.h"
 #include "tools/download.h"
 
 #include <expected>
@@ -43,11 +44,6 @@ struct SummaryEvent {
 
     std::variant<Download, Stage, Done, Failed, Cancelled> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
     bool operator==(const SummaryEvent&) const = default;
 };
 

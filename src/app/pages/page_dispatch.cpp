@@ -82,7 +82,7 @@ void show_record_page(App& app)
     if (!app.ui)
         return;
     // The new-recording section reads the rows in this very frame.
-    if (app.rec_state.is<RecState::Idle>() || app.rec_state.is<RecState::Finished>())
+    if (is<RecState::Idle>(app.rec_state) || is<RecState::Finished>(app.rec_state))
         app.refresh_checks(false);
     const TranscriptionPanelInputs panel = transcription_panel_inputs(app);
     const ToolsOnDisk::SpeechTools* tools = speech_tools_on_disk(panel.tools, app.config.transcription_model);

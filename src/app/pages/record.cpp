@@ -471,10 +471,10 @@ void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
     }
 
     const RecState& state = in.rec_state;
-    if (const auto* starting = state.get<RecState::Starting>()) {
+    if (const auto* starting = get_if<RecState::Starting>(state)) {
         card(standard_card(), [&] { status_spinner_row(starting->text, ui); });
         vertical_space(8);
-    } else if (const auto* running = state.get<RecState::Running>()) {
+    } else if (const auto* running = get_if<RecState::Running>(state)) {
         const RecordingStatus& status = running->status;
         card(recording_panel_style(), [&] {
             recording_panel(in.sound_test.running, std::chrono::duration_cast<std::chrono::seconds>(status.elapsed),
@@ -487,10 +487,10 @@ void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
             card(warning_banner_style(), [&] { recording_warning_banner(code, ui); });
         }
         vertical_space(8);
-    } else if (state.is<RecState::Stopping>()) {
+    } else if (is<RecState::Stopping>(state)) {
         card(standard_card(), [&] { stopping_row(ui); });
         vertical_space(8);
-    } else if (const auto* finished = state.get<RecState::Finished>()) {
+    } else if (const auto* finished = get_if<RecState::Finished>(state)) {
         card(finished_card_style(), [&] { recording_finished_card(finished->video, requests, ui); });
         vertical_space(10);
         transcription_panel(ui, in.panel, requests, finished->video);
@@ -499,6 +499,6 @@ void record_page(Ui& ui, const RecordPageInputs& in, AppRequests& requests)
     for (const std::string& notice : in.notices)
         wrapped_text_at(ui, "Attention : " + notice, 15, current_palette().orange);
 
-    if (state.is<RecState::Idle>() || state.is<RecState::Finished>())
+    if (is<RecState::Idle>(state) || is<RecState::Finished>(state))
         new_recording_section(in, requests, ui);
 }

@@ -70,7 +70,7 @@ void take_manual_check(App& app)
     } else if (auto* available = std::get_if<UpdateCheckResult::Available>(&result->value)) {
         update.status = "Morvela " + available->manifest.version + " est disponible.";
         // A run offers one update: the first manifest found is kept.
-        if (update.state.is<UpdateState::None>())
+        if (is<UpdateState::None>(update.state))
             update.state.value = UpdateState::Available{std::move(available->manifest)};
         update.window_open = true;
     }
@@ -83,7 +83,7 @@ void run_automatic_check(App& app)
     if (!app.services.update_site)
         return;
     if (!update.auto_check) {
-        if (update.state.is<UpdateState::None>() && !app.rec_state.active() && app.now() >= update.next_auto_check)
+        if (is<UpdateState::None>(update.state) && !app.rec_state.active() && app.now() >= update.next_auto_check)
             update.auto_check = app.services.start_update_check(*app.services.update_site, app.repaint);
         return;
     }
@@ -98,7 +98,7 @@ void run_automatic_check(App& app)
     update.next_auto_check = app.now() + NEXT_CHECK_AFTER_ANSWER;
     auto* available = std::get_if<UpdateCheckResult::Available>(&result->value);
     // Found by itself, the update shows only through the top bar's button.
-    if (available && update.state.is<UpdateState::None>())
+    if (available && is<UpdateState::None>(update.state))
         update.state.value = UpdateState::Available{std::move(available->manifest)};
 }
 
@@ -134,7 +134,7 @@ void follow_download(App& app, FrameIo& frame)
 
 void request_pulse_repaint(App& app, FrameIo& frame)
 {
-    if (!app.update_ui.state.is<UpdateState::Available>())
+    if (!is<UpdateState::Available>(app.update_ui.state))
         return;
     const float phase = update_pulse_phase(app.now() - app.update_ui.banner_epoch);
     frame.request_repaint_after(phase < PULSE_BOUNCES_SECONDS ? PULSE_REPAINT : RESTING_REPAINT);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "sync/job_handle.h"
+#include "sync/variant_record.h"
 #include "update/check.h"
 #include "update/installer.h"
 #include "update/manifest.h"
@@ -49,11 +50,6 @@ struct UpdateState {
 
     std::variant<None, Available, Downloading, Failed, Ready> value;
 
-    template <typename Variant>
-    bool is() const
-    {
-        return std::holds_alternative<Variant>(value);
-    }
 };
 
 struct UpdateUi {

@@ -124,7 +124,7 @@ void update_banner(Ui& ui, const UpdateUi& update, AppClock::time_point now, App
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
 
-    const float lift = update.state.is<UpdateState::Available>()
+    const float lift = is<UpdateState::Available>(update.state)
                            ? update_pulse_lift(update_pulse_phase(now - update.banner_epoch))
                            : 0.0f;
     if (hovered)

@@ -35,13 +35,13 @@ TEST_F(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
         events.push_back(event);
     ASSERT_TRUE(job.thread.wait_for(10s));
     ASSERT_FALSE(events.empty());
-    EXPECT_FALSE(events.back().is<SummaryEvent::Download>());
+    EXPECT_FALSE(is<SummaryEvent::Download>(events.back()));
     EXPECT_EQ(events.front(), SummaryEvent{SummaryEvent::Stage{"Mise en forme de la transcription"}});
     const std::string text = read_file_text(folder.path() / "cours.txt");
-    if (events.back().is<SummaryEvent::Done>()) {
+    if (is<SummaryEvent::Done>(events.back())) {
         EXPECT_NE(text.find("[00:00:09] Participants : Merci, le budget du trimestre est validé."), std::string::npos);
     } else {
-        ASSERT_TRUE(events.back().is<SummaryEvent::Failed>());
+        ASSERT_TRUE(is<SummaryEvent::Failed>(events.back()));
         EXPECT_EQ(text, transcript); // a failed job leaves the transcript as it was
     }
     EXPECT_FALSE(fs::exists(folder.path() / "cours.analyse" / "consigne-resume.txt"));

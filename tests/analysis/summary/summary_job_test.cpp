@@ -103,7 +103,7 @@ TEST(SummaryJob, MarkersInTheModelsAnswerLeaveTheGuideStable)
 
     std::vector<SummaryEvent> first = scene.run();
     ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(first.back().is<SummaryEvent::Done>()) << std::get<SummaryEvent::Failed>(first.back().value).text;
+    ASSERT_TRUE(is<SummaryEvent::Done>(first.back())) << std::get<SummaryEvent::Failed>(first.back().value).text;
     const std::string guide = read_file_text(scene.guide);
     EXPECT_EQ(count_of(guide, "<!-- resume-auto -->"), 1u) << guide;
     EXPECT_EQ(count_of(guide, "<!-- /resume-auto -->"), 1u) << guide;
@@ -112,7 +112,7 @@ TEST(SummaryJob, MarkersInTheModelsAnswerLeaveTheGuideStable)
 
     std::vector<SummaryEvent> second = scene.run();
     ASSERT_FALSE(second.empty());
-    ASSERT_TRUE(second.back().is<SummaryEvent::Done>());
+    ASSERT_TRUE(is<SummaryEvent::Done>(second.back()));
     EXPECT_EQ(read_file_text(scene.guide), guide);
 }
 
@@ -138,7 +138,7 @@ TEST(SummaryJob, ACancelDuringAnEngineRunLeavesTheTranscriptAsItWas)
     SummaryScene scene;
     scene.engine->set_mode("hang");
     std::vector<SummaryEvent> events = scene.run([](const SummaryEvent& event, const CancelFlag& cancel) {
-        if (event.is<SummaryEvent::Stage>())
+        if (is<SummaryEvent::Stage>(event))
             cancel.raise();
     });
     ASSERT_FALSE(events.empty());

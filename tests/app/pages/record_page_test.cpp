@@ -299,7 +299,7 @@ TEST(SoundTest, AStartedTestClosesTheConsentQuestionAndRunsAlone)
     app.start_recording(false);
     EXPECT_TRUE(d.take_commands().empty());
     EXPECT_TRUE(app.sound_test.running);
-    const auto* starting = app.rec_state.get<RecState::Starting>();
+    const auto* starting = get_if<RecState::Starting>(app.rec_state);
     ASSERT_TRUE(starting);
     EXPECT_EQ(starting->text, "Démarrage…");
 
@@ -308,7 +308,7 @@ TEST(SoundTest, AStartedTestClosesTheConsentQuestionAndRunsAlone)
     ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Status{status}}));
     ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Finished{d.temp.path() / "essai.mkv"}}));
     d.frame();
-    EXPECT_TRUE(app.rec_state.is<RecState::Idle>());
+    EXPECT_TRUE(is<RecState::Idle>(app.rec_state));
     EXPECT_EQ(app.sound_test.file, d.temp.path() / "essai.mkv");
     EXPECT_TRUE(app.sound_test.mic_heard);
     EXPECT_FALSE(app.analysis_job.running());

@@ -212,7 +212,7 @@ TEST(UpdateWindow, ARecordingOrAJobDisablesTheAcceptButtonWithItsReason)
     ASSERT_TRUE(d.click("Mettre à jour maintenant"));
     ASSERT_EQ(d.downloads.size(), 1u);
     EXPECT_EQ(d.downloads[0].manifest.version, "0.9.0");
-    EXPECT_TRUE(d.app->update_ui.state.is<UpdateState::Downloading>());
+    EXPECT_TRUE(is<UpdateState::Downloading>(d.app->update_ui.state));
     EXPECT_TRUE(d.app->update_ui.window_open) << "the window follows the download";
 }
 
@@ -256,7 +256,7 @@ TEST(UpdateDownload, ItsEndLeadsToTheInstallerOrToTheFailedView)
         EXPECT_EQ(d.installers_started.size(), c.result && *c.result ? 1u : 0u);
         if (!c.failure) {
             EXPECT_EQ(d.installers_started[0], installer);
-            EXPECT_TRUE(d.app->update_ui.state.is<UpdateState::None>());
+            EXPECT_TRUE(is<UpdateState::None>(d.app->update_ui.state));
             continue;
         }
         const auto* failed = std::get_if<UpdateState::Failed>(&d.app->update_ui.state.value);
@@ -304,7 +304,7 @@ TEST(UpdateDownload, TheInstallerWaitsUntilNoRecordingOrJobBlocksIt)
             EXPECT_FALSE(io.close_now);
         }
         EXPECT_TRUE(d.installers_started.empty());
-        EXPECT_TRUE(d.app->update_ui.state.is<UpdateState::Ready>());
+        EXPECT_TRUE(is<UpdateState::Ready>(d.app->update_ui.state));
         EXPECT_TRUE(known_update(d.app->update_ui));
         EXPECT_TRUE(d.window_shown("Mise à jour de Morvela"));
 
@@ -317,7 +317,7 @@ TEST(UpdateDownload, TheInstallerWaitsUntilNoRecordingOrJobBlocksIt)
         FrameIo io = d.frame();
         EXPECT_TRUE(io.close_now);
         ASSERT_EQ(d.installers_started.size(), 1u);
-        EXPECT_TRUE(d.app->update_ui.state.is<UpdateState::None>());
+        EXPECT_TRUE(is<UpdateState::None>(d.app->update_ui.state));
     }
 }
 
@@ -387,11 +387,11 @@ TEST(UpdateEndToEnd, AManualCheckDownloadsAndStartsTheCheckedInstaller)
     }
     EXPECT_EQ(d.app->update_ui.status, "Morvela 0.9.0 est disponible.");
     ASSERT_TRUE(d.click("Mettre à jour maintenant"));
-    ASSERT_TRUE(d.app->update_ui.state.is<UpdateState::Downloading>());
+    ASSERT_TRUE(is<UpdateState::Downloading>(d.app->update_ui.state));
     // Other workers (the recordings listing) may ask for frames too: draw one
     // per request until the download has ended.
     FrameIo io;
-    while (d.app->update_ui.state.is<UpdateState::Downloading>()) {
+    while (is<UpdateState::Downloading>(d.app->update_ui.state)) {
         ASSERT_TRUE(d.wait_for_repaint(60s));
         io = d.frame();
     }
