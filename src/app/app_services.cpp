@@ -1,7 +1,7 @@
 #include "app/app_services.h"
 
 #include "files/folders.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "platform/beep.h"
 #include "recorder/readiness.h"
 #include "platform/file_dialog.h"

@@ -4,7 +4,7 @@
 // writes OBS's files into a copy of its own, launches it, drives a recording
 // over obs-websocket with its client and closes it; the video is checked with
 // ffprobe. Also the polite close of a windowed process through X11.
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 
 #include "obs/encoder_probe.h"
 #include "obs/obs_settings.h"
