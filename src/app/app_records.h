@@ -6,7 +6,7 @@
 #include "app/desktop_services.h"
 #include "app/jobs.h"
 #include "app/recordings_scan.h"
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 #include "hotkey/hotkey.h"
 #include "obs/install_types.h"
 #include "recorder/readiness.h"

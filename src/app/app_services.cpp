@@ -1,12 +1,12 @@
 #include "app/app_services.h"
 
 #include "files/folders.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "platform/beep.h"
 #include "recorder/readiness.h"
 #include "platform/file_dialog.h"
 #include "update/workers.h"
-#include "shell/openers.h"
+#include "programs/openers.h"
 
 #include "platform/folder_dialog.h"
 

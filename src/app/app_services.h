@@ -5,7 +5,7 @@
 
 #include "app/desktop_services.h"
 #include "hotkey/hotkey.h"
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 #include "obs/install_lookup.h"
 #include "platform/monitors.h"
 #include "recorder/recorder.h"

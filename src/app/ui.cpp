@@ -1,6 +1,6 @@
 #include "app/ui.h"
 
-#include "shell/openers.h"
+#include "programs/openers.h"
 
 #include <algorithm>
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -390,15 +389,11 @@ std::string disk_estimate_label(Quality quality, float planned_hours)
         byte_count = static_cast<uint64_t>(bytes);
     const std::string size = format_size(byte_count);
 
-    char hours_text[32];
     const double whole = std::round(static_cast<double>(planned_hours));
-    if (std::fabs(static_cast<double>(planned_hours) - whole) < 0.01)
-        std::snprintf(hours_text, sizeof hours_text, "%.0f", whole);
-    else
-        std::snprintf(hours_text, sizeof hours_text, "%.1f", static_cast<double>(planned_hours));
-    std::string hours_string = hours_text;
-    std::replace(hours_string.begin(), hours_string.end(), '.', ',');
-    return "≈ " + size + " pour " + hours_string + " h";
+    const std::string hours_text = std::fabs(static_cast<double>(planned_hours) - whole) < 0.01
+                                       ? decimal_comma_text(whole, 0)
+                                       : decimal_comma_text(static_cast<double>(planned_hours), 1);
+    return "≈ " + size + " pour " + hours_text + " h";
 }
 
 void wrapped_text_at(Ui& ui, std::string_view text, float size, ImU32 colour)

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "app/ui.h"
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 #include "icons/icons.h"
 #include "obs/profile.h"
 

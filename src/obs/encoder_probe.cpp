@@ -1,7 +1,7 @@
 #include "obs/encoder_probe.h"
 
 #include "obs/copy_layout.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "obs/profile.h"
 
 #include <thread>

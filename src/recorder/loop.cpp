@@ -1,7 +1,7 @@
 #include "recorder/loop.h"
 
 #include "obs/copy_layout.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "obs/ws_requests.h"
 #include "recorder/readiness.h"
 #include "session/video_files.h"

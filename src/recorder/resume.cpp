@@ -1,7 +1,7 @@
 #include "recorder/resume.h"
 
+#include "obs/obs_instance.h"
 #include "obs/obs_settings.h"
-#include "obs/process.h"
 #include "obs/ws_requests.h"
 #include "recorder/loop.h"
 #include "session/listing.h"

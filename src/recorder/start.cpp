@@ -2,8 +2,8 @@
 
 #include "obs/copy_layout.h"
 #include "obs/encoder_probe.h"
+#include "obs/obs_instance.h"
 #include "obs/obs_settings.h"
-#include "obs/process.h"
 #include "obs/profile.h"
 #include "obs/ws_requests.h"
 #include "platform/os_error.h"

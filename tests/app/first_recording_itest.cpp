@@ -5,7 +5,7 @@
 // whisper-cli transcribes it, and the recordings list shows it transcribed.
 // One OBS start; about a minute with a software renderer.
 #include "analysis/transcript/transcript.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "session/listing.h"
 #include "settings/config.h"
 #include "support/fake_tools.h"

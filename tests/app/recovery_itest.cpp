@@ -8,7 +8,7 @@
 // test that dies without a stop (the pages that start one arrive separately);
 // the program's own run is then killed as well, in the middle of its
 // takeover.
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "platform/obs_install.h"
 #include "recorder/recorder.h"
 #include "recorder/resume.h"

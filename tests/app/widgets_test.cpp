@@ -201,6 +201,7 @@ TEST(DiskEstimateLabel, SizeAndHoursTexts)
     EXPECT_EQ(disk_estimate_label(Quality::Economique, 1.0f), "≈ 848 Mo pour 1 h");
     EXPECT_EQ(disk_estimate_label(Quality::Standard, 1.0f), "≈ 1,97 Go pour 1 h");
     EXPECT_EQ(disk_estimate_label(Quality::Haute, 1.5f), "≈ 5,66 Go pour 1,5 h");
+    EXPECT_EQ(disk_estimate_label(Quality::Standard, 0.7f), "≈ 1,38 Go pour 0,7 h");
     EXPECT_EQ(disk_estimate_label(Quality::Standard, 2.995f), "≈ 5,91 Go pour 3 h");
     EXPECT_EQ(disk_estimate_label(Quality::Standard, -1.0f), "≈ 0 Mo pour -1 h");
 }

@@ -1,6 +1,6 @@
 #include "platform/audio_devices.h"
 
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

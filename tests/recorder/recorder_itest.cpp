@@ -5,7 +5,7 @@
 #include "recorder/recorder.h"
 
 #include "hotkey/hotkey.h"
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 #include "platform/obs_install.h"
 #include "recorder/resume.h"
 #include "recorder/start.h"

@@ -3,8 +3,8 @@
 // recording time running faster than the clock.
 #include "recorder/recorder.h"
 
+#include "obs/obs_instance.h"
 #include "obs/obs_settings.h"
-#include "obs/process.h"
 #include "platform/os_error.h"
 #include "recorder/start.h"
 #include "session/names.h"

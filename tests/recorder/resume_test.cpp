@@ -1,8 +1,8 @@
 // The resume road against a stand-in OBS (see recorder_test.cpp).
 #include "recorder/resume.h"
 
+#include "obs/obs_instance.h"
 #include "obs/obs_settings.h"
-#include "obs/process.h"
 #include "platform/os_error.h"
 #include "support/recorder_events.h"
 #include "support/scoped_env.h"

@@ -2,8 +2,8 @@
 
 #include "analysis/summary/answer.h"
 #include "analysis/summary/markdown.h"
-#include "analysis/summary/merge.h"
 #include "analysis/summary/prompts.h"
+#include "analysis/summary/summary_merge.h"
 #include "files/read_file.h"
 #include "files/safe_write.h"
 #include "session/video_files.h"

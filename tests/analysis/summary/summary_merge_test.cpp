@@ -1,5 +1,5 @@
 #include "analysis/summary/list_items.h"
-#include "analysis/summary/merge.h"
+#include "analysis/summary/summary_merge.h"
 
 #include "support/scripted_ai_engine.h"
 

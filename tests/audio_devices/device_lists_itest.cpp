@@ -1,7 +1,7 @@
 // Lists the devices of a private PulseAudio daemon started for each test,
 // with its own runtime folder and socket, so the machine's own sound server
 // (if any) is neither seen nor disturbed.
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 
 #include "support/pulseaudio_daemon.h"
 #include "support/temp_folder.h"

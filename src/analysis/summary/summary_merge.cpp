@@ -1,4 +1,4 @@
-#include "analysis/summary/merge.h"
+#include "analysis/summary/summary_merge.h"
 
 #include "analysis/summary/prompts.h"
 #include "analysis/summary/transcript_lines.h"

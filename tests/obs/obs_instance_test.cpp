@@ -1,7 +1,7 @@
 // Launches, finds and closes a stand-in for OBS: the test helper copied into
 // an OBS copy's layout, which records how it was started and writes a log
 // when asked (tests/support/helper_main.cpp).
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 
 #include "obs/encoder_probe.h"
 #include "platform/obs_process.h"

@@ -4,7 +4,7 @@
 // writes OBS's files into a copy of its own, launches it, drives a recording
 // over obs-websocket with its client and closes it; the video is checked with
 // ffprobe. Also the polite close of a windowed process through X11.
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 
 #include "obs/encoder_probe.h"
 #include "obs/obs_settings.h"
@@ -13,7 +13,7 @@
 #include "obs/ws.h"
 #include "obs/ws_requests.h"
 #include "platform/obs_process.h"
-#include "shell/pipe_readers.h"
+#include "programs/pipe_readers.h"
 #include "support/pulseaudio_daemon.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "obs/process.h"
+#include "obs/obs_instance.h"
 
 #include "files/file_presence.h"
 #include "obs/copy_layout.h"

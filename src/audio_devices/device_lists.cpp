@@ -1,4 +1,4 @@
-#include "audio_devices/audio_devices.h"
+#include "audio_devices/device_lists.h"
 
 #include "platform/audio_devices.h"
 
