@@ -2,7 +2,7 @@
 
 #include "analysis/cancelled_texts.h"
 #include "analysis/child_run.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "text/unicode_text.h"
 
 #include <string_view>

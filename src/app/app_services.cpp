@@ -6,7 +6,7 @@
 #include "recorder/readiness.h"
 #include "platform/file_dialog.h"
 #include "update/workers.h"
-#include "programs/openers.h"
+#include "shell/openers.h"
 
 #include "platform/folder_dialog.h"
 

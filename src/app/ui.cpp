@@ -1,6 +1,6 @@
 #include "app/ui.h"
 
-#include "programs/openers.h"
+#include "shell/openers.h"
 
 #include <algorithm>
 

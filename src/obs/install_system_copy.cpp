@@ -5,7 +5,7 @@
 #include "obs/install_lookup.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "tools/error_texts.h"
 #include "tools/versions.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/child_run.h"
 
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
 

@@ -13,7 +13,7 @@
 #include "obs/ws.h"
 #include "obs/ws_requests.h"
 #include "platform/obs_process.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "support/pulseaudio_daemon.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "support/temp_folder.h"
 
 #include <algorithm>

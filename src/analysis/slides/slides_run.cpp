@@ -2,7 +2,7 @@
 
 #include "analysis/child_run.h"
 #include "files/file_presence.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "text/unicode_text.h"
 #include "tools/error_texts.h"
 

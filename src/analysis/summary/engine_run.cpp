@@ -4,7 +4,7 @@
 #include "analysis/summary/answer.h"
 #include "analysis/child_run.h"
 #include "files/safe_write.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "text/unicode_text.h"
 #include "tools/error_texts.h"
 

@@ -3,7 +3,7 @@
 #include "analysis/cancelled_texts.h"
 #include "analysis/child_run.h"
 #include "files/read_file.h"
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 #include "sync/channel.h"
 #include "text/unicode_text.h"
 #include "tools/error_texts.h"

@@ -1,4 +1,4 @@
-#include "programs/openers.h"
+#include "shell/openers.h"
 
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

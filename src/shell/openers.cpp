@@ -1,4 +1,4 @@
-#include "programs/openers.h"
+#include "shell/openers.h"
 
 #include "files/file_presence.h"
 #include "platform/open.h"

@@ -1,4 +1,4 @@
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 
 #include "text/unicode_text.h"
 #include "text/utf8.h"

@@ -1,4 +1,4 @@
-#include "programs/pipe_readers.h"
+#include "shell/pipe_readers.h"
 
 #include "platform/process.h"
 
