@@ -7,8 +7,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sizes the estimates use, whatever a test serves.
-const ServiceAddresses PRODUCTION;
+// The file names and the sizes the estimates use, whatever a test serves.
+// Never destroyed: a disk reading still running on its own thread while the
+// process ends may be reading it.
+const ServiceAddresses& production()
+{
+    static const ServiceAddresses* const addresses = new ServiceAddresses();
+    return *addresses;
+}
 
 fs::path tools_dir_of(const fs::path& data_dir)
 {
@@ -39,7 +45,7 @@ fs::path llama_completion_path(const fs::path& tools_dir)
 
 std::string_view speech_model_file(SpeechModel model)
 {
-    return speech_model_row(PRODUCTION, model).file;
+    return speech_model_row(production(), model).file;
 }
 
 std::optional<TranscriptionToolPaths> transcription_tool_paths(const fs::path& data_dir, SpeechModel model)
@@ -71,9 +77,9 @@ uint64_t transcription_tools_bytes_missing(const fs::path& data_dir, SpeechModel
     if (!is_existing_regular_file(whisper_cli_path(tools_dir_of(data_dir))))
         missing += WHISPER_ESTIMATE_BYTES;
     if (!is_existing_regular_file(models_dir_of(data_dir) / speech_model_file(model)))
-        missing += speech_model_row(PRODUCTION, model).pin.size;
+        missing += speech_model_row(production(), model).pin.size;
     if (!is_existing_regular_file(models_dir_of(data_dir) / VOICE_DETECTOR_FILE))
-        missing += PRODUCTION.voice_detector.size;
+        missing += production().voice_detector.size;
     return missing;
 }
 
@@ -81,9 +87,9 @@ uint64_t summary_engine_bytes_missing(const fs::path& data_dir)
 {
     uint64_t missing = 0;
     if (!is_existing_regular_file(llama_completion_path(tools_dir_of(data_dir))))
-        missing += PRODUCTION.llama_archive.size;
+        missing += production().llama_archive.size;
     if (!is_existing_regular_file(models_dir_of(data_dir) / LANGUAGE_MODEL_FILE))
-        missing += PRODUCTION.language_model.size;
+        missing += production().language_model.size;
     return missing;
 }
 
