@@ -7,6 +7,7 @@
 #include "analysis/whisper/whisper_result.h"
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
+#include "support/whisper_json.h"
 #include "text/utf8.h"
 #include "tools/catalogue.h"
 

@@ -6,6 +6,7 @@
 #include "session/video_files.h"
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
+#include "support/whisper_json.h"
 
 #include <gtest/gtest.h>
 

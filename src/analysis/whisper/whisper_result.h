@@ -1,6 +1,4 @@
-// whisper-cli's JSON result read back as transcript phrases, and the same
-// shape written for a whole source, so that a source once transcribed is
-// never transcribed again by a later run of the same video.
+// whisper-cli's JSON result read back as transcript phrases.
 //
 //     auto phrases = read_whisper_json(*read_whole_file(result_json), Source::Moi);
 //     if (!phrases) ...produce the file again...
@@ -29,8 +27,3 @@
 // The bytes as a JSON text a strict parser takes: malformed UTF-8 becomes
 // U+FFFD, and control characters inside strings become \u escapes.
 std::string repair_whisper_json_text(std::string_view bytes);
-
-// A result of whisper-cli's shape holding the phrases as they are:
-// {"transcription":[{"offsets":{"from":…,"to":…},"text":…},…]}. Read back by
-// read_whisper_json, it gives the same phrases.
-std::string render_whisper_json(const std::vector<TranscriptSegment>& segments);

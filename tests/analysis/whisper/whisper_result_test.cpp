@@ -1,5 +1,7 @@
 #include "analysis/whisper/whisper_result.h"
 
+#include "support/whisper_json.h"
+
 #include <gtest/gtest.h>
 
 namespace {
