@@ -14,7 +14,8 @@ static constexpr std::chrono::milliseconds RENAME_RETRY_WAIT{200};
 std::string write_error_text(const fs::path& target, const std::error_code& error)
 {
     const std::u8string path = target.u8string();
-    return "Écriture de " + std::string(path.begin(), path.end()) + " : " + os_error_text(error);
+    // No space before this colon, unlike the program's other composed texts.
+    return "Écriture de " + std::string(path.begin(), path.end()) + ": " + os_error_text(error);
 }
 
 std::expected<void, std::error_code> rename_with_retries(const fs::path& from, const fs::path& to)

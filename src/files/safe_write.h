@@ -29,8 +29,9 @@
                                                                      std::string_view bytes,
                                                                      FileAccess access = FileAccess::Default);
 
-// The sentence of a failed write: "Écriture de <path> : <system error>", the
-// path as UTF-8 text.
+// The sentence of a failed write: "Écriture de <path>: <system error>", the
+// path as UTF-8 text (no space before that colon, unlike the program's other
+// composed texts).
 std::string write_error_text(const std::filesystem::path& target, const std::error_code& error);
 
 // The temporary file write_file_safely writes first: the target's name

@@ -5,7 +5,7 @@
 //
 //     auto specs = profile_specs(quality, recordings_dir, encoder, width, height);
 //     if (auto written = write_obs_config(*obs_root_of_exe(exe), specs, inputs, 4455, password); !written)
-//         return std::unexpected(written.error()); // "Écriture de … : …"
+//         return std::unexpected(written.error()); // "Écriture de …: …"
 //
 // The copy's settings live in <root>/config/obs-studio, where OBS keeps them
 // when it runs from that copy (portable mode on Windows, XDG_CONFIG_HOME set
@@ -36,14 +36,14 @@
 // (basic/scenes/Vardelis.json), user.ini, global.ini and the WebSocket
 // server's plugin_config/obs-websocket/config.json. The first profile names
 // the profile OBS opens. The first failed write ends the call with
-// "Écriture de <path> : <system error>"; an empty profile list fails with
+// "Écriture de <path>: <system error>"; an empty profile list fails with
 // "Aucun profil à écrire." once the scene collection is written.
 [[nodiscard]] std::expected<void, std::string> write_obs_config(const std::filesystem::path& obs_root,
                                                                 const std::vector<ProfileSpec>& profiles,
                                                                 const SceneInputs& scene, uint16_t ws_port,
                                                                 std::string_view ws_password);
 
-// Replaces one file safely; the failure is "Écriture de <path> : <system error>".
+// Replaces one file safely; the failure is "Écriture de <path>: <system error>".
 [[nodiscard]] std::expected<void, std::string> write_obs_file(const std::filesystem::path& target,
                                                               std::string_view bytes);
 

@@ -6,7 +6,7 @@
 //                        .started_at = now_rfc3339()};
 //   auto written = write_session_file(day_folder, record);
 //   if (!written)
-//       return std::unexpected(written.error()); // "Écriture de … : …"
+//       return std::unexpected(written.error()); // "Écriture de …: …"
 //   ...
 //   std::optional<SessionRecord> again = read_session_file(day_folder / "cours.session.json");
 //
@@ -77,7 +77,7 @@ std::string session_file_text(const SessionRecord& record);
 
 // Writes the record to session_file_path(folder, record.name) safely
 // (temporary file, then rename; missing folders are created). Fails with
-// "Écriture de <full path> : <system error>".
+// "Écriture de <full path>: <system error>".
 [[nodiscard]] std::expected<void, std::string> write_session_file(const std::filesystem::path& folder,
                                                                   const SessionRecord& record);
 
@@ -126,6 +126,6 @@ std::string_view marker_label(MarkerKind kind);
 // Writes build_markers_csv over the video's markers file, "<stem>.reperes.csv"
 // beside it (video_files.h), in place (the file
 // is never read back, so it needs no rename). Fails with
-// "Écriture de <full path> : <system error>"; the stop ignores the failure.
+// "Écriture de <full path>: <system error>"; the stop ignores the failure.
 [[nodiscard]] std::expected<void, std::string> write_markers_file(const std::filesystem::path& video,
                                                                   const SessionRecord& record);

@@ -92,7 +92,7 @@ Config load_config(const std::filesystem::path& data_dir);
 // Texts that are not valid UTF-8 are written with U+FFFD in place of the
 // faulty bytes, so that the file always reads back.
 // Errors: "path contains invalid UTF-8 characters" (nothing written), or
-// "Écriture de <full path> : <system error>".
+// "Écriture de <full path>: <system error>".
 //
 // A ui_scale that is NaN or infinite would be saved as null, and null makes
 // the whole file unreadable at the next start, losing every setting. Such a

@@ -1,11 +1,20 @@
 #include "files/safe_write.h"
 
+#include "obs/obs_settings.h"
+#include "platform/os_error.h"
+#include "session/session.h"
+#include "settings/config.h"
+
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -145,5 +154,37 @@ TEST(SafeWrite, MissingSourceFailsWithoutWaiting)
         EXPECT_LT(since(start), milliseconds(150)) << c.source;
         ASSERT_FALSE(renamed);
         EXPECT_EQ(renamed.error(), c.expected) << c.source;
+    }
+}
+
+// The settings file, OBS's files and the session file each report a failed
+// write with the one sentence whose colon, unlike the program's other composed
+// texts, has no space before it.
+TEST(SafeWrite, EveryWriterReportsAFailureAsEcritureDePathColonError)
+{
+    TempFolder temp;
+    SessionRecord session;
+    session.name = "cours";
+    session.started_at = "2025-03-01T09:00:00+01:00";
+    struct Case {
+        std::string writer;
+        fs::path target;
+        std::function<std::expected<void, std::string>()> write;
+    };
+    const std::vector<Case> cases = {
+        {"save_config", temp.path() / "data" / "config.json",
+         [&] { return save_config(default_config(), temp.path() / "data"); }},
+        {"write_obs_file", temp.path() / "obs" / "global.ini",
+         [&] { return write_obs_file(temp.path() / "obs" / "global.ini", "[General]\n"); }},
+        {"write_session_file", temp.path() / "jour" / "cours.session.json",
+         [&] { return write_session_file(temp.path() / "jour", session); }},
+    };
+    for (const Case& c : cases) {
+        // A folder in place of the temporary file makes the write fail.
+        fs::create_directories(safe_write_temporary_path(c.target) / "x");
+        auto written = c.write();
+        ASSERT_FALSE(written) << c.writer;
+        EXPECT_EQ(written.error(), "Écriture de " + c.target.string() + ": " + os_error_text(EISDIR))
+            << c.writer;
     }
 }

@@ -195,7 +195,7 @@ TEST_F(ObsSettingsWriter, AFailedWriteStopsTheRestAndNamesItsFile)
 
     auto written = write(Quality::Standard);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), "Écriture de " + (settings() / "user.ini").string() + " : " +
+    EXPECT_EQ(written.error(), "Écriture de " + (settings() / "user.ini").string() + ": " +
                                    "Is a directory (os error 21)");
     EXPECT_EQ(read_file_text(settings() / "global.ini"), "old global");
     EXPECT_EQ(read_file_text(ws_config()), "old ws");

@@ -329,7 +329,7 @@ TEST_F(RecorderWorker, FirstSessionFileNotWrittenStopsTheRecording)
     ASSERT_EQ(event_outline(events).size(), 4u);
     const std::string failure = std::get<RecorderEvent::Failed>(events.back().value).text;
     EXPECT_EQ(failure, "Écriture de " + session_file("cours").string() +
-                           " : " + os_error_text(EISDIR) + " L'enregistrement a été arrêté ; la vidéo déjà "
+                           ": " + os_error_text(EISDIR) + " L'enregistrement a été arrêté ; la vidéo déjà "
                            "enregistrée est dans " +
                            day_folder(recordings).string() + ".");
     EXPECT_EQ(recording.requests().back(), "StopRecord");
@@ -349,7 +349,7 @@ TEST_F(RecorderWorker, StopFailuresInterruptTheSession)
          "L'arrêt de l'enregistrement a échoué : OBS a refusé « StopRecord » (code 501) : sans précision"},
         // The markers then go into the markers file alone.
         {"session file not written at the stop", RecordingScript{.statuses = running_statuses(100, 1000)}, true,
-         "Écriture de " + session_file("cours").string() + " : " + os_error_text(EISDIR) + " Les repères sont dans " +
+         "Écriture de " + session_file("cours").string() + ": " + os_error_text(EISDIR) + " Les repères sont dans " +
              (day_folder(recordings) / "cours.reperes.csv").string() + "."},
     };
     for (Case& c : cases) {
@@ -526,7 +526,7 @@ TEST_F(RecorderWorker, FullDiskIsNamedAndNoAnnouncedMarkerIsLostSilently)
     EXPECT_EQ(describe_recorder_event(rest.back()),
               "Failed OBS a arrêté l'enregistrement de lui-même. Le disque est plein : libérez de la place sur le "
               "disque du dossier " +
-                  day_folder(recordings).string() + ". Écriture de " + session_file("cours").string() + " : " +
+                  day_folder(recordings).string() + ". Écriture de " + session_file("cours").string() + ": " +
                   os_error_text(ENOSPC) + " Les repères n'ont pas pu être enregistrés : Nouvel intervenant à " +
                   marker_time_text(second.at_ms) + ".");
     // The file keeps what it last held: the first marker.

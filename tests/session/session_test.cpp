@@ -140,7 +140,7 @@ TEST(SessionFile, WriteFailureNamesTheFile)
     const fs::path folder = temp.path() / "plain" / "day";
     auto written = write_session_file(folder, finished_record());
     ASSERT_FALSE(written.has_value());
-    const std::string expected = "Écriture de " + (folder / "Réunion d'équipe.session.json").string() + " : ";
+    const std::string expected = "Écriture de " + (folder / "Réunion d'équipe.session.json").string() + ": ";
     EXPECT_TRUE(written.error().starts_with(expected)) << written.error();
     EXPECT_NE(written.error().find("(os error "), std::string::npos) << written.error();
 }
@@ -293,6 +293,6 @@ TEST(MarkersFile, IsWrittenBesideTheVideo)
 
     auto failed = write_markers_file(temp.path() / "absent" / "x.mp4", record);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_TRUE(failed.error().starts_with("Écriture de " + (temp.path() / "absent" / "x.reperes.csv").string() + " : "))
+    EXPECT_TRUE(failed.error().starts_with("Écriture de " + (temp.path() / "absent" / "x.reperes.csv").string() + ": "))
         << failed.error();
 }

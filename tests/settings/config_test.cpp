@@ -353,6 +353,6 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFileAndSaysWhy)
 
     auto saved = save_config(default_config(), data);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "\xC3\x89" "criture de " + file.string() + " : " + os_error_text(EISDIR));
+    EXPECT_EQ(saved.error(), "\xC3\x89" "criture de " + file.string() + ": " + os_error_text(EISDIR));
     EXPECT_EQ(read_file_text(file), "old");
 }
