@@ -82,20 +82,30 @@ std::expected<void, std::string> claim_working_folder(const fs::path& work, std:
     if (type != fs::file_type::directory)
         return std::unexpected(path_error_text(work, std::make_error_code(std::errc::not_a_directory)));
 
+    // A key reached through a link is no key: the link goes with the rest.
     const fs::path key_file = work / RESULTS_KEY_FILE;
-    if (std::optional<std::string> stored = read_whole_file(key_file); stored && *stored == key)
-        return {};
+    std::optional<std::string> stored;
+    if (fs::is_regular_file(fs::symlink_status(key_file, error)))
+        stored = read_whole_file(key_file);
+    const bool same_key = stored && *stored == key;
 
     // The key goes first, so that a folder left half cleared has none.
-    fs::remove(key_file, error);
-    if (error)
-        return std::unexpected(path_error_text(key_file, error));
+    if (!same_key) {
+        fs::remove(key_file, error);
+        if (error)
+            return std::unexpected(path_error_text(key_file, error));
+    }
+    // Under the same key the results stay, but a link at a name the run
+    // writes goes: FFmpeg and whisper-cli would write through it into a file
+    // outside the folder.
     std::vector<fs::path> entries;
     fs::directory_iterator listing(work, error);
     for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+        if (!is_run_file(listing->path().filename().string()))
+            continue;
+        const fs::file_type entry_type = listing->symlink_status(error).type();
         // The run writes files only: a folder of that name is someone else's.
-        if (is_run_file(listing->path().filename().string()) &&
-            listing->symlink_status(error).type() != fs::file_type::directory && !error)
+        if (!error && (same_key ? entry_type == fs::file_type::symlink : entry_type != fs::file_type::directory))
             entries.push_back(listing->path());
     }
     if (error)
@@ -105,6 +115,8 @@ std::expected<void, std::string> claim_working_folder(const fs::path& work, std:
         if (error)
             return std::unexpected(path_error_text(entry, error));
     }
+    if (same_key)
+        return {};
 
     if (auto written = write_file_safely(key_file, key); !written)
         return std::unexpected(path_error_text(key_file, written.error()));

@@ -38,9 +38,11 @@
 results_key_text(const std::filesystem::path& video, const std::array<SourceSpec, 2>& sources,
                  std::string_view speech_model, const std::optional<std::string>& vocabulary);
 
-// Leaves the working folder as it is when its key file holds `key`;
-// otherwise removes the run's own files from it (is_run_file), leaving every
-// other entry, and writes `key` there. A working folder that is not a real
+// Keeps the run's results in the working folder when its key file (a regular
+// file, not a link) holds `key`, removing only links found at names the run
+// writes, which the run would otherwise write through; otherwise removes the
+// run's own files from it (is_run_file), leaving every other entry, and
+// writes `key` there. A link is removed, never followed. A working folder that is not a real
 // folder (a link to one included) is refused with a sentence naming it:
 // nothing is read, removed or written through it. Fails with a path and the
 // system's text when an entry cannot be removed or the key written: the run

@@ -126,6 +126,37 @@ TEST(ClaimWorkingFolder, KeepsOnlyResultsMadeUnderTheSameKeyAndWhatNoRunWrote)
     EXPECT_TRUE(refused.error().starts_with(not_a_folder.string() + " : ")) << refused.error();
 }
 
+// After an interrupted run the key still matches and the results stay; a link
+// planted at a name the run writes goes without being followed, so the rerun
+// writes its track and chunks in the folder, not into the user's file.
+TEST(ClaimWorkingFolder, UnderTheSameKeyLinksAtTheRunsNamesGoAndWhatTheyLinkToStays)
+{
+    TempFolder folder;
+    const fs::path work = folder.path() / "cours.analyse";
+    fs::create_directories(work);
+    ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
+    write_file_text(work / "moi.part0000.json", "{}"); // a result of the interrupted run
+    const fs::path users_file = folder.path() / "mes-notes.txt";
+    write_file_text(users_file, "à garder");
+    for (const char* name : {"moi.wav", "moi.part.wav", "moi.part0001.json"})
+        fs::create_symlink(users_file, work / name);
+
+    ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
+    EXPECT_EQ(entries(work), (std::vector<std::string>{"moi.part0000.json", "origine.txt"}));
+    EXPECT_EQ(read_file_text(users_file), "à garder");
+    EXPECT_EQ(read_file_text(work / "origine.txt"), "clé A\n");
+
+    // A key file that is itself a link counts as no key: everything of the
+    // run's goes, the link first among them, and a real key is written.
+    fs::remove(work / "origine.txt");
+    write_file_text(users_file, "clé A\n");
+    fs::create_symlink(users_file, work / "origine.txt");
+    ASSERT_TRUE(claim_working_folder(work, "clé A\n"));
+    EXPECT_EQ(entries(work), (std::vector<std::string>{"origine.txt"}));
+    EXPECT_FALSE(fs::is_symlink(work / "origine.txt"));
+    EXPECT_EQ(read_file_text(users_file), "clé A\n");
+}
+
 // A working folder that links to another folder is refused before anything
 // is read or removed through it: the linked folder may be the user's own.
 TEST(ClaimWorkingFolder, RefusesALinkedWorkingFolderAndLeavesWhatItLinksTo)
