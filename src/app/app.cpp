@@ -69,8 +69,8 @@ App::App(const CreationContext& context, AppServices given) : services(std::move
     if (auto folder = effective_recordings_dir(config.recordings_dir))
         pages.settings.recordings_dir_text = folder->string();
     recover_left_recording(*this);
-    // The first disk facts are read while the window makes its first frame.
-    refresh_disk_facts(*this);
+    // The first page's facts are read while the window makes its first frame.
+    read_page_facts(*this);
 }
 
 App::~App() = default;
@@ -114,10 +114,13 @@ bool App::on_exit()
     if (recordings_dir_creation.wait_idle(settings_save_exit_bound))
         poll_recordings_dir_creation(*this);
     // A settings write still under way must land before the process ends.
-    (void)settings_save.wait_idle(settings_save_exit_bound);
+    const bool saved = settings_save.wait_idle(settings_save_exit_bound);
 
     // Waited for before the recorder, whose end may be the process's own:
-    // no child program of a job may outlive the program.
+    // no child program of a job may outlive the program. The readers of
+    // what the pages show (a recordings listing inside a session file, a
+    // device listing) end within the same deadline: none may still read the
+    // program's tables while the process's destructors free them.
     using std::chrono::milliseconds;
     const auto deadline = std::chrono::steady_clock::now() + workers_exit_bound;
     bool all_ended = true;
@@ -126,11 +129,12 @@ bool App::on_exit()
         const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
         all_ended = thread->wait_for(std::max(left, milliseconds(0))) && all_ended;
     }
+    all_ended = wait_page_facts_idle(facts, deadline) && all_ended;
 
     // Dropping the command channel stops a running recording; the process
     // must not end before OBS has confirmed the stop and the session file
     // says "finished".
     if (!finish_recorder(recorder_handle, recorder_exit_bound(RecorderLimits{})))
         return false;
-    return all_ended;
+    return all_ended && saved && !recordings_dir_creation.busy();
 }

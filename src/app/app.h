@@ -7,13 +7,14 @@
 //   auto app = App::create(context);       // once the window and ImGui exist
 //   FrameIo io; io.close_requested = ...;
 //   app->update(io);                       // every frame, inside an ImGui frame
-//   if (!app->on_exit()) std::quick_exit(0); // once, when the window closes
+//   if (!app->on_exit()) std::quick_exit(0); // once, when the window closes (the rule: window.cpp)
 #pragma once
 
 #include "app/app_records.h"
 #include "app/app_requests.h"
 #include "app/app_services.h"
 #include "app/disk_facts.h"
+#include "app/page_facts.h"
 #include "app/embedded_images.h"
 #include "app/frame.h"
 #include "app/jobs.h"
@@ -45,10 +46,11 @@ struct App {
 
     // The per-frame update; inside an ImGui frame, on the interface thread.
     void update(FrameIo& frame);
-    // Once, when the window closes: stops every worker and waits for it (each
-    // wait bounded; nothing is slept). True when all have ended; false when
-    // one is still busy past its bound, and the caller should then end the
-    // process with std::quick_exit rather than run destructors beside it.
+    // Once, when the window closes: stops every worker and waits for it and
+    // for every reader of the App's (each wait bounded; nothing is slept).
+    // True when none of them runs any more; false when one is still busy
+    // past its bound, and the caller must then end the process with
+    // std::quick_exit rather than run destructors beside it.
     [[nodiscard]] bool on_exit();
 
     // The actions the pages' requests run. None waits; problems land in a
@@ -56,7 +58,6 @@ struct App {
     void save_settings();
     void start_obs_install();
     void start_recording(bool is_sound_test);
-    void refresh_checks(bool force);
     void apply_recordings_dir();
     void start_transcription(const std::filesystem::path& video);
     void start_summary(const std::filesystem::path& video);
@@ -67,9 +68,6 @@ struct App {
     // Stop a running job and forget the last one's stage, result and error.
     void clear_transcription();
     void clear_summary();
-    // Reads the settings' audio-device lists on a helper thread, unless a
-    // reading runs; read_page_facts (app_steps.h) takes them.
-    void read_audio_devices();
 
     void send_recorder_command(RecorderCommand command);
     AppClock::time_point now() const { return services.desktop.now(); }
@@ -113,13 +111,14 @@ struct App {
     // Page choices and caches.
     Page page = Page::Home;
     AppRequests requests;     // asked for while drawing this frame
-    PageStates pages{repaint};
+    PageStates pages;
+    PageFacts facts{repaint}; // what the pages show of the disk and the system, read off the frame
     std::vector<Monitor> screens;
     size_t screen_index = 0;
-    LatestResult<FreeSpace> free_space{repaint}; // the disk row's measure, taken off the frame
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
-    DiskFactsWatch disk_facts{repaint}; // the tools and the panel's videos as the pages show them
-    uint64_t jobs_generation = 0;       // moves when a job starts and when its final event arrives
+    // The folder being made for the recordings setting, until its creation
+    // lands: the field shows it after a cancelled "Parcourir…".
+    std::optional<std::filesystem::path> recordings_dir_coming;
 
     // Look.
     std::optional<Texture> logo_texture;

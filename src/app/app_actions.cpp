@@ -1,7 +1,6 @@
 // What the pages ask of the application. Each action returns at once and
 // reports its problems in a field a page shows; whatever may block (the
-// settings write, the free-space measure, the recordings folder's creation)
-// runs on a helper thread.
+// settings write, the recordings folder's creation) runs on a helper thread.
 #include "app/app.h"
 
 #include "analysis/analysis_job.h"
@@ -22,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::seconds checks_interval{2};
-
 // Writes the settings off the frame.
 void write_settings(App& app, bool shown)
 {
@@ -33,39 +30,6 @@ void write_settings(App& app, bool shown)
         auto saved = save_config(config, folder);
         return SettingsWrite{saved ? std::nullopt : std::optional<std::string>(saved.error()), shown};
     });
-}
-
-// The disk row from the last measure of that very folder; unknown until one
-// has come back.
-CheckRow disk_row(const App& app, const std::optional<fs::path>& folder)
-{
-    std::optional<uint64_t> free_bytes;
-    const std::optional<FreeSpace>& measured = app.free_space.latest();
-    if (folder && measured && measured->folder == *folder)
-        free_bytes = measured->bytes;
-    // NaN counts as 0 too; beyond a few centuries the nanosecond count would
-    // overflow, and any disk is too small long before.
-    constexpr double longest_seconds = 9e9;
-    const float hours = app.pages.record.planned_hours;
-    const double seconds = hours > 0 ? std::min(hours * 3600.0, longest_seconds) : 0.0;
-    const auto planned = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-    return disk_space_check(free_bytes, app.config.quality, planned);
-}
-
-CheckRow headset_row(bool uses_headset)
-{
-    if (uses_headset)
-        return CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix};
-    return CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
-                    "transcription. Un casque est recommandé.",
-                    "Casque", CheckLevel::Warning, CheckFix::NoFix};
-}
-
-CheckRow notifications_row()
-{
-    return CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne soient pas "
-                    "enregistrées.",
-                    "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings};
 }
 
 // A path's parts as a path compares them: repeated and trailing separators
@@ -151,34 +115,6 @@ void App::start_recording(bool is_sound_test)
     send_recorder_command(RecorderCommand{RecorderCommand::Start{std::move(request)}});
 }
 
-void App::refresh_checks(bool force)
-{
-    RecordPageState& page = pages.record;
-    const AppClock::time_point at = now();
-    const bool measured = free_space.poll();
-    const std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
-    const bool due = force || !page.checks_refreshed_at ||
-                     std::chrono::duration_cast<std::chrono::seconds>(at - *page.checks_refreshed_at) >=
-                         checks_interval;
-    if (!due) {
-        // A measure asked for at the last refresh has come back.
-        if (measured && page.checks.size() == 4)
-            page.checks[1] = disk_row(*this, folder);
-        return;
-    }
-    page.checks_refreshed_at = at;
-    if (folder)
-        free_space.request([folder = *folder, measure = services.free_disk_bytes, at] {
-            return FreeSpace{folder, measure(folder), at};
-        });
-    page.checks = {
-        meeting_sound_advice(config.visio, services.visible_windows()),
-        disk_row(*this, folder),
-        headset_row(page.uses_headset),
-        notifications_row(),
-    };
-}
-
 void App::apply_recordings_dir()
 {
     const std::string text(strip_quotes(trim_white_space(pages.settings.recordings_dir_text)));
@@ -192,6 +128,7 @@ void App::apply_recordings_dir()
         return;
     }
     // Creating it may block on a slow or absent drive: off the frame.
+    recordings_dir_coming = chosen;
     recordings_dir_creation.request([chosen, create = services.create_folders] {
         const std::error_code error = create(chosen);
         if (error)
@@ -204,6 +141,8 @@ void poll_recordings_dir_creation(App& app)
 {
     if (!app.recordings_dir_creation.poll())
         return;
+    if (!app.recordings_dir_creation.busy())
+        app.recordings_dir_coming.reset();
     const FolderCreation& created = *app.recordings_dir_creation.latest();
     if (created.error) {
         app.banner = *created.error;
@@ -232,7 +171,7 @@ void App::start_transcription(const fs::path& video)
     params.speech_model = config.transcription_model;
     analysis_job.handle = start_analysis_job(std::move(params), repaint);
     analysis_job.stage = "Démarrage de la transcription…";
-    ++jobs_generation;
+    raise_fact_trigger(facts, FactTrigger::JobStarted);
 }
 
 void App::start_summary(const fs::path& video)
@@ -245,7 +184,7 @@ void App::start_summary(const fs::path& video)
     summary_job = SummaryJob{};
     summary_job.handle = start_summary_job(SummaryParams{*data_folder, video}, repaint);
     summary_job.stage = "Démarrage du résumé…";
-    ++jobs_generation;
+    raise_fact_trigger(facts, FactTrigger::JobStarted);
 }
 
 bool App::transcription_tools_ready() const

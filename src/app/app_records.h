@@ -5,10 +5,9 @@
 
 #include "app/desktop_services.h"
 #include "app/jobs.h"
-#include "app/recordings_scan.h"
-#include "audio_devices/device_lists.h"
 #include "hotkey/hotkey.h"
 #include "obs/install_types.h"
+#include "platform/monitors.h"
 #include "recorder/readiness.h"
 #include "session/kinds.h"
 #include "session/listing.h"
@@ -60,13 +59,6 @@ inline constexpr std::chrono::milliseconds settings_save_exit_bound{5000};
 // about a second.
 inline constexpr std::chrono::milliseconds workers_exit_bound{3000};
 
-// The free bytes of a recordings folder, measured off the frame.
-struct FreeSpace {
-    std::filesystem::path folder;
-    std::optional<uint64_t> bytes; // none when unmeasurable
-    AppClock::time_point asked_at; // when the window asked for this measure
-};
-
 // A recordings folder chosen in the settings, created off the frame before
 // it is taken.
 struct FolderCreation {
@@ -98,44 +90,21 @@ enum class SettingsTab : uint8_t { General, Display, Audio, Recording, Transcrip
 
 // What the settings page keeps between frames.
 struct SettingsPageState {
-    explicit SettingsPageState(RepaintHandle repaint) : devices_reading(std::move(repaint)) {}
-
     SettingsTab tab = SettingsTab::General;
-    std::vector<AudioDevice> mic_devices;
-    std::vector<AudioDevice> output_devices;
-    bool devices_loaded = false;
-    LatestResult<AudioDeviceLists> devices_reading; // the lists being read off the interface thread
     std::string zoom_text; // the zoom's value field while it is edited
     std::string recordings_dir_text; // the recordings folder's field; App::apply_recordings_dir takes it
 };
 
 // What the record page keeps between frames: the new recording's choices
-// that are not settings, and its readiness rows, which App::refresh_checks
-// fills (the automatic start reads them too).
+// that are not settings (its readiness rows are page facts, page_facts.h).
 struct RecordPageState {
     std::string session_name;
     float planned_hours = 3.0f;
     bool uses_headset = true;
-    std::vector<CheckRow> checks;
-    std::optional<AppClock::time_point> checks_refreshed_at;
-};
-
-// What the list of recordings keeps between frames (the recordings page,
-// and the home page's recent rows).
-struct RecordingsPageState {
-    explicit RecordingsPageState(RepaintHandle repaint) : scan(std::move(repaint)) {}
-
-    std::vector<RecordingRow> list;
-    std::optional<AppClock::time_point> scanned_at;
-    RecordingsScan scan; // the listing that refills `list`, on a helper thread (read_page_facts)
 };
 
 // The state each page keeps for itself.
-// The listing and the device reading wake the window when their answer comes.
 struct PageStates {
-    explicit PageStates(const RepaintHandle& repaint) : recordings(repaint), settings(repaint) {}
-
-    RecordingsPageState recordings;
     SettingsPageState settings;
     RecordPageState record;
     std::string transcribe_path; // the Transcrire page's file field

@@ -26,7 +26,7 @@ void run_request(App& app, const AppRequest& request)
                    [&](const SaveSettings&) { app.save_settings(); },
                    [&](const StartObsInstall&) { app.start_obs_install(); },
                    [&](const StartRecording& asked) { app.start_recording(asked.sound_test); },
-                   [&](const RefreshChecks&) { app.refresh_checks(true); },
+                   [&](const RefreshChecks&) { raise_fact_trigger(app.facts, FactTrigger::ChecksAsked); },
                    [&](const ApplyRecordingsDir&) { app.apply_recordings_dir(); },
                    [&](const StartTranscription& asked) { app.start_transcription(asked.video); },
                    [&](const StartSummary& asked) { app.start_summary(asked.video); },
@@ -34,8 +34,8 @@ void run_request(App& app, const AppRequest& request)
                    [&](const CancelSummary&) { app.cancel_summary(); },
                    [&](const ClearTranscription&) { app.clear_transcription(); },
                    [&](const ClearSummary&) { app.clear_summary(); },
-                   [&](const ReadAudioDevices&) { app.read_audio_devices(); },
-                   [&](const ReadDiskFacts&) { app.disk_facts.wanted = true; },
+                   [&](const ReadAudioDevices&) { raise_fact_trigger(app.facts, FactTrigger::DevicesAsked); },
+                   [&](const ReadDiskFacts&) { raise_fact_trigger(app.facts, FactTrigger::VideoChosen); },
                    [&](const MarkMoment&) {
                        app.send_recorder_command(RecorderCommand{RecorderCommand::MarkerMoment{}});
                    },
@@ -53,7 +53,7 @@ void run_request(App& app, const AppRequest& request)
                        else
                            app.clear_summary();
                        app.pages.transcribe_path = asked.video.string();
-                       app.disk_facts.wanted = true;
+                       raise_fact_trigger(app.facts, FactTrigger::VideoChosen);
                        app.page = Page::Transcribe;
                    },
                },

@@ -30,7 +30,7 @@ struct StartObsInstall {};
 struct StartRecording {
     bool sound_test = false;
 };
-// App::refresh_checks, at once.
+// The readiness rows' system reading, asked again at once.
 struct RefreshChecks {};
 // App::apply_recordings_dir: the settings' folder field is taken.
 struct ApplyRecordingsDir {};
@@ -47,7 +47,7 @@ struct CancelSummary {};
 // App::clear_transcription and App::clear_summary.
 struct ClearTranscription {};
 struct ClearSummary {};
-// App::read_audio_devices.
+// The audio-device lists, read again.
 struct ReadAudioDevices {};
 // A video was chosen: the disk facts are read again, even for the same video.
 struct ReadDiskFacts {};

@@ -4,12 +4,15 @@
 
 #include "app/disk_facts.h"
 #include "app/frame.h"
+#include "recorder/readiness.h"
 
 #include <span>
+#include <vector>
 
 struct App;
 
 void drain_obs_install(App& app);              // the OBS installation's progress and end
+void start_first_obs_install(App& app);        // while no OBS is known: one installation per run, by itself
 void poll_settings_save(App& app);             // a settings write that ended: its failure to the banner
 void poll_recordings_dir_creation(App& app);   // a recordings folder made: taken and saved, or its failure shown
 void poll_analysis_job(App& app);              // the transcription's progress and end
@@ -19,17 +22,13 @@ void run_update_steps(App& app, FrameIo& frame); // the self-update's checks and
 void handle_recorder_events(App& app, FrameIo& frame); // what the recording worker sent
 void run_zoom_detection(App& app);             // the automatic recording's watch on the meeting
 void update_hotkeys(App& app);                 // the hotkeys' listeners and presses
-// What the pages show of the disk and of the system, read off the frame:
-// takes what the readers brought (the recordings listing, the disk facts,
-// the audio-device lists) and asks them again when due. Right before the
-// pages draw.
+// What the pages show of the disk and of the system (page_facts.h): takes
+// what the readers brought, asks each again as the schedule table says, and
+// derives the readiness rows. Right before the pages draw.
 void read_page_facts(App& app);
-// The audio-device lists, once the reading App::read_audio_devices started
-// has given them; part of read_page_facts.
-void collect_audio_devices(App& app);
-// The disk facts, taken and asked again when due; part of read_page_facts,
-// and the first reading App::create asks for.
-void refresh_disk_facts(App& app);
+// The record page's four readiness rows from the last system reading, the
+// settings and the page's choices; the automatic start judges them too.
+std::vector<CheckRow> readiness_rows(const App& app);
 // The disk facts as last read, for the pages: the tools of the data folder
 // in use (none until read, or without a data folder), and the videos read.
 const ToolsOnDisk* tools_on_disk(const App& app);

@@ -167,6 +167,7 @@ bool anything_running(const App& app)
 void App::update(FrameIo& frame)
 {
     drain_obs_install(*this);
+    start_first_obs_install(*this);
     poll_settings_save(*this);
     poll_recordings_dir_creation(*this);
     poll_analysis_job(*this);

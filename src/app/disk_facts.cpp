@@ -2,22 +2,15 @@
 
 #include "analysis/summary/markdown.h"
 #include "analysis/transcript/transcript.h"
+#include "files/file_presence.h"
 #include "session/video_files.h"
 #include "tools/catalogue.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A lone "# " counts: the formatting always writes its title line so.
-bool text_is_formatted(const fs::path& text)
-{
-    std::optional<std::string> first = read_first_line(text);
-    return first && first->starts_with("# ");
-}
 
 ToolsOnDisk read_tools(const fs::path& data_folder)
 {
@@ -35,10 +28,9 @@ VideoOnDisk read_video(const fs::path& video)
     VideoOnDisk facts;
     facts.video = video;
     // Looking at the path never opens it: a pipe or a device is not waited on.
-    std::error_code error;
-    facts.regular_file = fs::is_regular_file(fs::status(video, error));
+    facts.regular_file = is_existing_regular_file(video);
     facts.transcript_exists = has_transcript(video);
-    facts.text_formatted = text_is_formatted(video_files(video).transcript_txt);
+    facts.text_formatted = read_text_formatting(video_files(video).transcript_txt).formatted;
     return facts;
 }
 

@@ -3,20 +3,18 @@
 // the videos the transcription panel may show, whether each is a file and
 // what lies beside it. A page never looks at the disk itself.
 //
-//     app.disk_facts.reading.request([=] { return read_disk_facts(data_folder, videos); });
+//     app.facts.disk.request([=] { return read_disk_facts(data_folder, videos); });
 //     ...
-//     if (const VideoOnDisk* facts = video_on_disk(app.disk_facts.reading.latest()->videos, video))
+//     if (const VideoOnDisk* facts = video_on_disk(app.facts.disk.latest()->videos, video))
 //         show(facts->transcript_exists);
 //
 // read_disk_facts runs on any thread; it reads metadata and at most one
-// short line per video. When the window asks again is read_page_facts's
-// business (app_steps.h).
+// short line per video. When the window asks again is the page facts'
+// schedule's business (page_facts.h).
 #pragma once
 
 #include "session/kinds.h"
-#include "sync/latest_result.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -40,9 +38,9 @@ struct ToolsOnDisk {
 // One video as the transcription panel shows it.
 struct VideoOnDisk {
     std::filesystem::path video;
-    bool regular_file = false;      // a regular file or a link to one; FFmpeg may read only those
+    bool regular_file = false;      // is_existing_regular_file: FFmpeg may read only those
     bool transcript_exists = false; // has_transcript
-    bool text_formatted = false;    // the "txt" file's first line starts with "# "
+    bool text_formatted = false;    // read_text_formatting of the "txt" file
 };
 
 struct DiskFacts {
@@ -57,24 +55,3 @@ DiskFacts read_disk_facts(const std::optional<std::filesystem::path>& data_folde
 const VideoOnDisk* video_on_disk(std::span<const VideoOnDisk> videos, const std::filesystem::path& video);
 // The tools read for the speech model; none when not read yet.
 const ToolsOnDisk::SpeechTools* speech_tools_on_disk(const ToolsOnDisk* tools, SpeechModel model);
-
-enum class Page : uint8_t; // app_records.h
-
-// The window's reader of those facts and what it last asked for. It asks
-// again on events: a job started or ended (App::jobs_generation moved), a
-// video chosen (`wanted`), another page shown, the data folder or the videos
-// changed, and every 2 seconds, the idle window's own rate.
-struct DiskFactsWatch {
-    explicit DiskFactsWatch(RepaintHandle repaint) : reading(std::move(repaint)) {}
-
-    LatestResult<DiskFacts> reading;
-    bool wanted = true; // asked for by an event that has no value of its own (a video chosen again)
-    uint64_t asked_generation = 0;
-    std::optional<std::chrono::steady_clock::time_point> asked_at; // on the window's clock
-    Page asked_page{};
-    std::optional<std::filesystem::path> asked_data_folder;
-    std::vector<std::filesystem::path> asked_videos;
-};
-
-// How often the facts are read again while nothing happens.
-inline constexpr std::chrono::seconds DISK_FACTS_INTERVAL{2};

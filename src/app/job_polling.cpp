@@ -14,15 +14,14 @@
 
 namespace {
 
-// The job's waiting events (take_job_events); a final event moves
-// `jobs_generation`, so that what the job wrote is read again.
+// The job's waiting events (take_job_events). Whatever its ending, a job
+// may have written files the pages show: its final event has them read again.
 template <typename Event>
-std::vector<Event> take_events_counting_ends(Receiver<Event>& events, const char* closed_text,
-                                             uint64_t& jobs_generation)
+std::vector<Event> take_events_noting_end(Receiver<Event>& events, const char* closed_text, PageFacts& facts)
 {
     std::vector<Event> taken = take_job_events(events, closed_text);
     if (!taken.empty() && is_job_end(taken.back()))
-        ++jobs_generation;
+        raise_fact_trigger(facts, FactTrigger::JobEnded);
     return taken;
 }
 
@@ -33,7 +32,7 @@ void poll_analysis_job(App& app)
     AnalysisJob& job = app.analysis_job;
     if (!job.handle)
         return;
-    for (AnalysisEvent& event : take_events_counting_ends(job.handle->events, analysis_stopped_text, app.jobs_generation)) {
+    for (AnalysisEvent& event : take_events_noting_end(job.handle->events, analysis_stopped_text, app.facts)) {
         std::visit(Overloaded{
                        [&](AnalysisEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](AnalysisEvent::Stage& stage) {
@@ -80,7 +79,7 @@ void poll_summary_job(App& app)
     SummaryJob& job = app.summary_job;
     if (!job.handle)
         return;
-    for (SummaryEvent& event : take_events_counting_ends(job.handle->events, summary_stopped_text, app.jobs_generation)) {
+    for (SummaryEvent& event : take_events_noting_end(job.handle->events, summary_stopped_text, app.facts)) {
         std::visit(Overloaded{
                        [&](SummaryEvent::Download& download) { job.progress = std::move(download.progress); },
                        [&](SummaryEvent::Stage& stage) {
@@ -91,8 +90,6 @@ void poll_summary_job(App& app)
                            drop_job(job.handle, app.dropped_jobs);
                            job = SummaryJob{};
                            job.result = std::move(done.outcome);
-                           // The list shows the new title at its next frame.
-                           app.pages.recordings.scanned_at.reset();
                        },
                        [&](SummaryEvent::Failed& failed) {
                            drop_job(job.handle, app.dropped_jobs);

@@ -29,6 +29,15 @@ void App::start_obs_install()
     obs_install.job = start_obs_install_job(*data_folder, repaint);
 }
 
+void start_first_obs_install(App& app)
+{
+    // One automatic installation per run, whatever becomes of it.
+    if (app.obs_path || app.obs_install.auto_started || app.obs_install.job)
+        return;
+    app.obs_install.auto_started = true;
+    app.start_obs_install();
+}
+
 void drain_obs_install(App& app)
 {
     if (!app.obs_install.job)

@@ -116,6 +116,7 @@ void finish_recording(App& app, const std::filesystem::path& video)
 {
     app.notices.clear();
     app.rec_state.value = RecState::Finished{video};
+    raise_fact_trigger(app.facts, FactTrigger::JobEnded); // the list shows the new recording
     // A job still held here would otherwise go on unseen beside the next one.
     drop_job(app.analysis_job.handle, app.dropped_jobs);
     app.analysis_job = AnalysisJob{};
@@ -156,6 +157,7 @@ void handle(App& app, FrameIo& frame, RecorderEvent& event)
                 app.sound_test.running = false;
                 app.rec_state.value = RecState::Idle{};
                 app.banner = std::move(e.text);
+                raise_fact_trigger(app.facts, FactTrigger::JobEnded); // a failed recording may have left its session
                 if (app.questions.close_after_stop)
                     frame.close_now = true;
             }

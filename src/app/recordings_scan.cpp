@@ -2,8 +2,8 @@
 
 #include "analysis/summary/markdown.h"
 #include "analysis/transcript/transcript.h"
+#include "files/file_presence.h"
 
-#include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -19,9 +19,10 @@ RecordingRow read_row(ListedSession session)
         row.transcribed = has_transcript(video);
         // The guide is named after the video, which a renamed session file
         // no longer matches.
-        std::error_code error;
-        row.guide_present = row.transcribed && fs::is_regular_file(fs::symlink_status(row.files->guide, error));
-        row.formatted_title = formatted_title(row.files->transcript_txt);
+        row.guide_present = row.transcribed && is_existing_regular_file(row.files->guide);
+        TextFormatting formatting = read_text_formatting(row.files->transcript_txt);
+        row.formatted = formatting.formatted;
+        row.formatted_title = std::move(formatting.title);
     }
     row.session = std::move(session);
     return row;

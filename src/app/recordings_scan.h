@@ -3,12 +3,13 @@
 // or network folder must not hold a frame. Each row carries every fact the
 // list shows, so drawing it reads nothing.
 //
+//     start_recordings_scan(scan, effective_recordings_dir(config.recordings_dir), WakeWindow::Yes);
+//     ...
 //     if (scan.poll())
 //         use(scan.latest()->recordings);
-//     if (!scan.busy() && due)
-//         start_recordings_scan(scan, effective_recordings_dir(config.recordings_dir), WakeWindow::No);
 //
 // One listing at a time; the frame keeps using the last result meanwhile.
+// When to list again is the page facts' schedule's business (page_facts.h).
 #pragma once
 
 #include "session/listing.h"
@@ -28,8 +29,9 @@ struct RecordingRow {
     ListedSession session;
     std::optional<VideoFiles> files;            // none when the session names no video
     bool transcribed = false;                   // has_transcript
-    bool guide_present = false;                 // the guide is a regular file (not followed through a link)
-    std::optional<std::string> formatted_title; // the formatted text's title
+    bool guide_present = false;                 // is_existing_regular_file of the guide
+    bool formatted = false;                     // read_text_formatting of the "txt" file
+    std::optional<std::string> formatted_title; // its title, when it has one
 };
 
 struct RecordingsScanResult {
@@ -45,7 +47,6 @@ RecordingsScanResult scan_recordings(const std::optional<std::filesystem::path>&
 
 // Starts a listing, or has it wait for the one under way. With
 // WakeWindow::Yes the window is asked for a frame once the listing is in;
-// otherwise the next frame that comes takes it (an idle window draws one
-// every 2 seconds, so a routine refresh never wakes it by itself).
+// otherwise the next frame that comes takes it.
 void start_recordings_scan(RecordingsScan& scan, std::optional<std::filesystem::path> recordings_dir,
                            WakeWindow wake);

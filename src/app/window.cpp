@@ -367,9 +367,13 @@ std::expected<void, std::string> run_window(const std::string& app_name, const W
     // The exit work may wait for a recording to stop; the window goes away
     // first rather than sitting there frozen.
     glfwHideWindow(window);
-    // A worker still busy past every limit of the exit (a recording stuck in
-    // its start, a job inside a first download): end without running static
-    // destructors beside it.
+    // The one rule of every way out of the program: no thread of the App's
+    // (a worker, a job let go, a reader of what the pages show) may run
+    // while static destructors free what it reads. on_exit waits for every
+    // one within its bounds; when one is still busy past them (a recording
+    // stuck in its start, a job inside a first download, a listing held by
+    // a slow network folder), the process ends here at once, without running
+    // static destructors beside it. main returns only when none runs.
     if (!app->on_exit())
         std::quick_exit(0);
     close_repaint_target(repaint_target);

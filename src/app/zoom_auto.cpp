@@ -2,13 +2,14 @@
 // meeting window appears, and (with auto_stop) ends once that window has
 // been gone long enough, for the recordings started here only.
 //
-// The windows are looked at once every few seconds at most, inside the
-// frame. What counts is the window's appearance: a meeting already open
-// when the program starts counts as new, while a meeting that stays open
-// through a recording and after it does not start a second one. The start
-// then waits for a fresh free-space measure of the recordings folder, taken
-// off the frame, so that a full disk blocks it even before the record page
-// was ever shown.
+// The windows are looked at once every few seconds at most, in the frame's
+// update (never while drawing). What counts is the window's appearance: a
+// meeting already open when the program starts counts as new, while a
+// meeting that stays open through a recording and after it does not start a
+// second one. The start then waits for a fresh system reading of the page
+// facts (the free space of the recordings folder, page_facts.h), taken off
+// the frame, so that a full disk blocks it even before the record page was
+// ever shown.
 #include "app/app_steps.h"
 
 #include "app/app.h"
@@ -38,11 +39,11 @@ bool recording_over(const App& app)
     return is<RecState::Idle>(app.rec_state) || is<RecState::Finished>(app.rec_state);
 }
 
-// Whether the free-space measure of the recordings folder as it is now was
-// asked for at `asked_at` or later.
+// Whether the system reading (the windows, the free space of the recordings
+// folder as it is now) was asked for at `asked_at` or later.
 bool measured_since(const App& app, const std::filesystem::path& folder, AppClock::time_point asked_at)
 {
-    const std::optional<FreeSpace>& measured = app.free_space.latest();
+    const std::optional<SystemReading>& measured = app.facts.system.latest();
     return measured && measured->folder == folder && measured->asked_at >= asked_at;
 }
 
@@ -56,17 +57,17 @@ void continue_automatic_start(App& app, AppClock::time_point now)
         app.zoom.start_asked_at.reset();
         return;
     }
-    app.refresh_checks(false); // takes a measure that came back
+    (void)app.facts.system.poll(); // a reading that came back
     const std::optional<std::filesystem::path> folder = effective_recordings_dir(app.config.recordings_dir);
     if (folder && !measured_since(app, *folder, *app.zoom.start_asked_at)) {
         // The folder changed meanwhile, or the run gave no result: ask again.
-        if (!app.free_space.busy())
-            app.refresh_checks(true);
+        if (!app.facts.system.busy())
+            raise_fact_trigger(app.facts, FactTrigger::ChecksAsked);
         return;
     }
     app.zoom.start_asked_at.reset();
-    app.refresh_checks(true); // every row from now, the disk's from that measure
-    const bool blocked = std::any_of(app.pages.record.checks.begin(), app.pages.record.checks.end(),
+    const std::vector<CheckRow> rows = readiness_rows(app); // every row from that reading
+    const bool blocked = std::any_of(rows.begin(), rows.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked) {
         app.banner = blocked_text;
@@ -87,7 +88,7 @@ void meeting_window_appeared(App& app, AppClock::time_point now)
     if (!recording_over(app))
         return;
     app.config.visio = VisioKind::Zoom;
-    app.refresh_checks(true); // asks for a measure of the folder now
+    raise_fact_trigger(app.facts, FactTrigger::ChecksAsked); // a reading of the folder now
     app.zoom.start_asked_at = now;
     continue_automatic_start(app, now);
 }

@@ -281,7 +281,12 @@ std::string unique_session_name(const fs::path& folder, const std::string& name,
 
 fs::path day_folder(const fs::path& folder)
 {
-    return folder / date_text(local_time_now());
+    return day_folder_at(folder, local_time_now());
+}
+
+fs::path day_folder_at(const fs::path& folder, const LocalTime& local)
+{
+    return folder / date_text(local);
 }
 
 std::expected<fs::path, std::string> sound_test_folder()

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/file_names.h"
+#include "platform/local_time.h"
 
 #include <cstddef>
 #include <expected>
@@ -55,6 +56,8 @@ std::string unique_session_name(const std::filesystem::path& folder, const std::
 // `folder` joined with today's local date as "YYYY-MM-DD", read at each
 // call: a recording is filed under the day its start began.
 std::filesystem::path day_folder(const std::filesystem::path& folder);
+// The same for a local time already read.
+std::filesystem::path day_folder_at(const std::filesystem::path& folder, const LocalTime& local);
 
 // The folder sound tests record into: "vardelis-essai" in the system's
 // temporary folder. Fails only when the system names no usable temporary

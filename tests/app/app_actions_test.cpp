@@ -207,46 +207,50 @@ TEST(AppSaveSettings, WritesTheChoicesOffTheFrame)
     EXPECT_FALSE(memory_only.banner);
 }
 
-TEST(AppRefreshChecks, FourRowsRebuiltAtMostEveryTwoSecondsUnlessForced)
+// The record page's rows are derived at every frame from the last system
+// reading (the windows, the free space), which is read again every two
+// seconds while the page shows them, or at once when asked.
+TEST(ReadinessRows, FourRowsFromASystemReadingAskedAgainEveryTwoSecondsOrAtOnce)
 {
     ReadyDriver d;
     d.free_bytes = [](const fs::path&) { return std::optional<uint64_t>(1'000'000'000'000); };
     App& app = d.start();
+    app.page = Page::Record;
     app.pages.record.uses_headset = false;
-    app.refresh_checks(false);
-    ASSERT_EQ(app.pages.record.checks.size(), 4u);
-    EXPECT_EQ(app.pages.record.checks[0].title, "Son de la réunion");
-    EXPECT_EQ(app.pages.record.checks[1].title, "Espace disque");
-    EXPECT_EQ(app.pages.record.checks[2],
-              (CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
-                        "transcription. Un casque est recommandé.",
-                        "Casque", CheckLevel::Warning, CheckFix::NoFix}));
-    EXPECT_EQ(app.pages.record.checks[3],
-              (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
-                        "personnelles ne soient pas enregistrées.",
-                        "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
-    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning); // no Zoom meeting open
+    read_page_facts_now(app);
+    const std::vector<CheckRow>& rows = app.facts.checks;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].title, "Son de la réunion");
+    EXPECT_EQ(rows[1].title, "Espace disque");
+    EXPECT_EQ(rows[2], (CheckRow{"Sans casque, votre micro risque de reprendre la voix des autres (écho) et de gêner la "
+                                 "transcription. Un casque est recommandé.",
+                                 "Casque", CheckLevel::Warning, CheckFix::NoFix}));
+    EXPECT_EQ(rows[3], (CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications "
+                                 "personnelles ne soient pas enregistrées.",
+                                 "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}));
+    EXPECT_EQ(rows[0].level, CheckLevel::Warning); // no Zoom meeting open
 
-    // Within two whole seconds nothing is rebuilt, even with a meeting open.
+    // Within two seconds the windows are not read again; the page's own
+    // choices show at once.
     d.windows = {WindowInfo{"Réunion Zoom", "ConfMultiTabContentWndClass", "zoom.exe"}};
     app.pages.record.uses_headset = true;
     d.advance(1999ms);
-    app.refresh_checks(false);
-    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning);
-    EXPECT_EQ(app.pages.record.checks[2].level, CheckLevel::Warning);
+    read_page_facts_now(app);
+    EXPECT_EQ(rows[0].level, CheckLevel::Warning);
+    EXPECT_EQ(rows[2], (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
 
     d.advance(1ms);
-    app.refresh_checks(false);
-    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Ready);
-    EXPECT_EQ(app.pages.record.checks[2],
-              (CheckRow{"Casque utilisé : pas d'écho.", "Casque", CheckLevel::Ready, CheckFix::NoFix}));
+    read_page_facts_now(app);
+    EXPECT_EQ(rows[0].level, CheckLevel::Ready);
 
     d.windows.clear();
-    app.refresh_checks(true);
-    EXPECT_EQ(app.pages.record.checks[0].level, CheckLevel::Warning);
+    raise_fact_trigger(app.facts, FactTrigger::ChecksAsked);
+    read_page_facts_now(app);
+    EXPECT_EQ(rows[0].level, CheckLevel::Warning);
+    EXPECT_EQ(d.window_looks, 0) << "the interface thread never lists the windows for the rows";
 }
 
-TEST(AppRefreshChecks, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
+TEST(ReadinessRows, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
 {
     ReadyDriver d;
     std::promise<void> release;
@@ -256,16 +260,17 @@ TEST(AppRefreshChecks, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)
         return std::optional<uint64_t>(10'000); // far too little for three hours
     };
     App& app = d.start();
-    app.refresh_checks(false); // returns while the measure is held
-    ASSERT_EQ(app.pages.record.checks.size(), 4u);
-    EXPECT_EQ(app.pages.record.checks[1].text, "Espace libre inconnu.");
-    EXPECT_EQ(app.pages.record.checks[1].level, CheckLevel::Warning);
+    app.page = Page::Record;
+    read_page_facts(app); // returns while the measure is held
+    ASSERT_EQ(app.facts.checks.size(), 4u);
+    EXPECT_EQ(app.facts.checks[1].text, "Espace libre inconnu.");
+    EXPECT_EQ(app.facts.checks[1].level, CheckLevel::Warning);
 
     release.set_value();
-    ASSERT_TRUE(app.free_space.wait_idle(10s));
-    app.refresh_checks(false); // throttled, but the measure that came back is shown
-    EXPECT_EQ(app.pages.record.checks[1].level, CheckLevel::Blocking);
-    EXPECT_EQ(app.pages.record.checks[1].fix, CheckFix::EconomicQuality);
+    ASSERT_TRUE(app.facts.system.wait_idle(10s));
+    read_page_facts(app); // not due again, but the measure that came back is shown
+    EXPECT_EQ(app.facts.checks[1].level, CheckLevel::Blocking);
+    EXPECT_EQ(app.facts.checks[1].fix, CheckFix::EconomicQuality);
 }
 
 TEST(AppApplyRecordingsDir, TrimsCreatesSavesOrExplains)

@@ -124,11 +124,19 @@ TEST(AppExit, JobsTheWindowLetGoAreWaitedForToo)
 {
     struct Case {
         std::string name;
-        std::function<void(App&)> let_go;
+        std::function<void(AppDriver&)> let_go;
     };
     const std::vector<Case> cases = {
-        {"cleared", [](App& app) { app.clear_transcription(); }},
-        {"recording started", [](App& app) { app.start_recording(false); }},
+        {"cleared", [](AppDriver& d) { d.app->clear_transcription(); }},
+        {"recording started", [](AppDriver& d) { d.app->start_recording(false); }},
+        {"replaced by another transcription",
+         [](AppDriver& d) { d.app->start_transcription(d.temp.path() / "absente.mkv"); }},
+        {"recording ended",
+         [](AppDriver& d) {
+             d.app->rec_state.value = RecState::Running{};
+             ASSERT_TRUE(d.events->send(RecorderEvent{RecorderEvent::Finished{d.temp.path() / "cours.mkv"}}));
+             d.frame();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +144,7 @@ TEST(AppExit, JobsTheWindowLetGoAreWaitedForToo)
         d.obs_exe = d.temp.path() / "obs64";
         App& app = d.start();
         app.config.recordings_dir = d.temp.path();
+        app.config.transcrire_apres_enregistrement = false;
         // Some work that goes on to its end whatever its flag says.
         auto ended = std::make_shared<std::atomic<bool>>(false);
         app.analysis_job.handle = start_job<AnalysisEvent>(
@@ -144,8 +153,9 @@ TEST(AppExit, JobsTheWindowLetGoAreWaitedForToo)
                 ended->store(true);
                 return std::expected<AnalysisOutcome, std::string>(std::unexpected("fin"));
             });
-        c.let_go(app);
-        ASSERT_FALSE(app.analysis_job.handle);
+        const CancelFlag first_job = app.analysis_job.handle->cancel;
+        c.let_go(d);
+        ASSERT_TRUE(first_job.is_raised()) << "let go";
         EXPECT_TRUE(app.on_exit());
         EXPECT_TRUE(ended->load()) << "the exit returned while the job still ran";
     }
@@ -197,4 +207,38 @@ TEST(AppExit, NoChildProgramOfATranscriptionOutlivesIt)
         }
         EXPECT_EQ(last, AnalysisEvent{AnalysisEvent::Cancelled{}});
     }
+}
+
+// A reader of what the pages show still busy when the window closes (a
+// recordings listing held by a slow folder): the exit waits for it within
+// the same bound, and says when it could not, so that the window ends the
+// process at once instead of running its destructors beside the reader.
+TEST(AppExit, AReaderOfThePagesIsWaitedForWithinTheBound)
+{
+    AppDriver d;
+    App& app = d.start();
+    StandInWorker job;
+    app.analysis_job.handle = handle_of<AnalysisEvent>(job);
+    // A reading that ends once the exit has stopped the jobs.
+    ASSERT_TRUE(wait_page_facts_idle(app.facts, std::chrono::steady_clock::now() + 10s));
+    auto read = std::make_shared<std::atomic<bool>>(false);
+    app.facts.recordings.request([cancel = job.cancel, read] {
+        cancel.wait_raised();
+        read->store(true);
+        return RecordingsScanResult{};
+    });
+    EXPECT_TRUE(app.on_exit());
+    EXPECT_TRUE(read->load());
+    EXPECT_FALSE(app.facts.recordings.busy());
+
+    AppDriver stuck;
+    App& held = stuck.start();
+    std::promise<void> release;
+    held.facts.recordings.request([released = release.get_future().share()] {
+        released.wait();
+        return RecordingsScanResult{};
+    });
+    expect_exit_gives_up_at_the_bound(held);
+    release.set_value();
+    EXPECT_TRUE(held.facts.recordings.wait_idle(10s));
 }

@@ -3,7 +3,10 @@
 
 #include "analysis/cancelled_texts.h"
 
+#include "session/session.h"
 #include "support/app_driver.h"
+
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -126,22 +129,111 @@ TEST(JobPolling, EndingsWithoutASentenceGetTheWindowsOwn)
     }
 }
 
-TEST(SummaryJobPolling, DoneMarksTheRecordingsListForARescan)
+TEST(SummaryJobPolling, ProgressThenDoneKeepsTheResult)
 {
     AppDriver d;
     App& app = d.start();
-    app.pages.recordings.scanned_at = d.clock;
     Sender<SummaryEvent> sender = feed(app.summary_job.handle);
     sender.send({S::Download{{"Modèle", 1, 2}}});
     d.frame();
     EXPECT_TRUE(app.summary_job.progress);
     sender.send({S::Stage{"Titre"}});
     sender.send({S::Done{{"Chimie organique", "/v/c.txt"}}});
-    d.advance(std::chrono::seconds(1)); // the list is not due by time yet
     d.frame();
     EXPECT_FALSE(app.summary_job.running());
     EXPECT_FALSE(app.summary_job.progress);
     EXPECT_EQ(app.summary_job.stage, "");
     EXPECT_EQ(app.summary_job.result, (SummaryOutcome{"Chimie organique", "/v/c.txt"}));
-    EXPECT_EQ(app.pages.recordings.scanned_at, d.clock) << "listed again in the same frame";
+}
+
+// Whatever its ending, a job's final event shows in the frames that follow
+// it, with the window's clock standing still: the list says what the job
+// wrote (a cancel after the transcript files also leaves them), and a
+// transcription done with the automatic formatting on starts it at once.
+TEST(JobPolling, AFinalEventShowsInTheFramesThatFollowIt)
+{
+    enum class Job { Transcription, Formatting };
+    struct Case {
+        std::string name;
+        Job job;
+        std::variant<AnalysisEvent, SummaryEvent> ending;
+        bool auto_summarize;
+        std::string row; // the row's second line afterwards
+        std::vector<std::string> buttons; // its buttons, right to left after "Dossier"
+        bool formatting_started;
+    };
+    const std::vector<Case> cases = {
+        {"transcription done", Job::Transcription, A{A::Done{outcome}}, false,
+         "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}, false},
+        {"transcription failed", Job::Transcription, A{A::Failed{"Échec"}}, false,
+         "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}, false},
+        {"transcription cancelled", Job::Transcription, A{A::Cancelled{}}, false,
+         "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}, false},
+        {"transcription done, formatting after it", Job::Transcription, A{A::Done{outcome}}, true,
+         "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}, true},
+        {"formatting done", Job::Formatting, S{S::Done{{"Bilan", "/v/c.txt"}}}, false,
+         "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}, false},
+        {"formatting cancelled", Job::Formatting, S{S::Cancelled{}}, false,
+         "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver d;
+        d.obs_exe = d.temp.path() / "obs";
+        d.config = default_config();
+        d.config->transcription_asked = true;
+        d.config->auto_summarize = c.auto_summarize;
+        d.config->recordings_dir = d.temp.path() / "videos";
+        const fs::path day = *d.config->recordings_dir / "2025-03-01";
+        SessionRecord record;
+        record.name = "cours";
+        record.started_at = "2025-03-01T09:00:00+01:00";
+        record.state = SessionState::Finished;
+        record.file = "cours.mp4";
+        ASSERT_TRUE(write_session_file(day, record));
+        write_file_text(day / "cours.mp4", "vidéo");
+        App& app = d.start();
+        app.page = Page::Recordings;
+        d.frame();
+        d.frame();
+        ASSERT_TRUE(d.shows_text("01/03/2025 09:00 · non transcrit"));
+
+        std::optional<Sender<AnalysisEvent>> analysis;
+        std::optional<Sender<SummaryEvent>> summary;
+        if (c.job == Job::Transcription) {
+            analysis = feed(app.analysis_job.handle);
+            app.analysis_job.target = day / "cours.mp4";
+        } else {
+            write_file_text(day / "cours.json", "{}");
+            write_file_text(day / "cours.index.md", "# Guide\n");
+            summary = feed(app.summary_job.handle);
+        }
+        d.frame();
+        // What the job wrote before its end.
+        write_file_text(day / "cours.json", "{}");
+        write_file_text(day / "cours.index.md", "# Guide\n");
+        if (c.job == Job::Formatting)
+            write_file_text(day / "cours.txt", "# Bilan\n");
+        if (const auto* event = std::get_if<AnalysisEvent>(&c.ending))
+            analysis->send(*event);
+        else
+            summary->send(std::get<SummaryEvent>(c.ending));
+        d.frame();
+        EXPECT_EQ(app.summary_job.running(), c.formatting_started);
+        if (c.formatting_started) {
+            EXPECT_EQ(app.summary_job.stage, "Démarrage du résumé…");
+        }
+        EXPECT_FALSE(app.pending_summary);
+        d.frame();
+        EXPECT_TRUE(d.shows_text(c.row));
+        // The row's buttons come after the page's folder button.
+        std::vector<std::string> buttons;
+        bool in_rows = false;
+        for (const ProbedItem& item : d.h.ui.probe.items) {
+            if (in_rows && item.label != "Dossier")
+                buttons.push_back(item.label);
+            in_rows = in_rows || item.label == "Ouvrir le dossier des enregistrements";
+        }
+        EXPECT_EQ(buttons, c.buttons);
+    }
 }

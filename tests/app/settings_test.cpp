@@ -44,6 +44,7 @@ struct SettingsPage {
         if (prepare)
             prepare(d);
         d.start();
+        d.app->page = Page::Settings;
         d.h.frame(draw);
     }
 
@@ -72,7 +73,7 @@ struct SettingsPage {
     // The device lists read on the helper thread, then taken by a frame.
     void finish_device_reading()
     {
-        ASSERT_TRUE(d.app->pages.settings.devices_reading.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(d.app->facts.devices.wait_idle(std::chrono::seconds(10)));
         frame();
         frame();
     }
@@ -283,6 +284,39 @@ TEST(SettingsPage, ParcourirDoesNotTakeAHalfTypedFolder)
     }
 }
 
+// A folder typed and left is made off the frame. A "Parcourir…" cancelled
+// while it is being made shows that folder, the one the setting is about to
+// take, so that the field and the setting agree once it lands.
+TEST(SettingsPage, ACancelledParcourirWhileATypedFolderIsMadeShowsThatFolder)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SettingsPage s([&](AppDriver& d) {
+        d.create_folders = [released](const std::filesystem::path& folder) {
+            released.wait();
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            return error;
+        };
+    });
+    s.tab("Enregistrement");
+    const std::filesystem::path typed = s.d.temp.path() / "Tapé";
+    s.d.app->pages.settings.recordings_dir_text = typed.string();
+    s.click("dossier");
+    s.click("Dossier des enregistrements"); // the field is left: the folder is being made
+    ASSERT_TRUE(s.d.app->recordings_dir_creation.busy());
+
+    s.click("Parcourir…"); // and cancelled
+    EXPECT_EQ(s.d.folder_dialogs.size(), 1u);
+    EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, typed.string());
+
+    release.set_value();
+    s.take_made_folder();
+    s.frame();
+    EXPECT_EQ(s.d.app->config.recordings_dir, typed);
+    EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, typed.string());
+}
+
 TEST(SettingsPage, TheZoomFollowsADragAndIsSavedWhenItEnds)
 {
     SettingsPage s([](AppDriver& d) { d.config->ui_scale = 1.0f; });
@@ -422,13 +456,13 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     // The listing is held: frames go on, showing the system default alone.
     s.tab("Audio");
     s.frame();
-    EXPECT_TRUE(s.d.app->pages.settings.devices_reading.busy());
-    EXPECT_FALSE(s.d.app->pages.settings.devices_loaded);
+    EXPECT_TRUE(s.d.app->facts.devices.busy());
+    EXPECT_FALSE(s.d.app->facts.devices.latest());
     EXPECT_TRUE(s.shows("Par défaut de Windows"));
 
     release.set_value();
     s.finish_device_reading();
-    EXPECT_TRUE(s.d.app->pages.settings.devices_loaded);
+    EXPECT_TRUE(s.d.app->facts.devices.latest());
     EXPECT_EQ(s.d.device_listings, 2);
     EXPECT_TRUE(s.shows("Par défaut de Windows (Casque USB)"));
     EXPECT_TRUE(s.shows("Par défaut de Windows (Haut-parleurs)"));
@@ -439,7 +473,7 @@ TEST(SettingsPage, DeviceListsAreReadOffTheFrameOncePerRunAndOnRefresh)
     s.tab("Général");
     s.tab("Audio");
     s.frame();
-    EXPECT_FALSE(s.d.app->pages.settings.devices_reading.busy());
+    EXPECT_FALSE(s.d.app->facts.devices.busy());
     EXPECT_EQ(s.d.device_listings, 2);
 
     // A stored microphone that the new list lacks shows as missing, and stays stored.
@@ -585,12 +619,15 @@ TEST(SettingsPage, WithoutAnUpdateSourceNothingIsAskedAndOnlyNamedLinksShow)
         d.maker_links[3].url.clear();
     });
     // Past the first check's time and past any later one: none comes due.
+    // The whole window's frames draw the home page meanwhile.
+    s.d.app->page = Page::Home;
     for (std::chrono::seconds step : {std::chrono::seconds(0), std::chrono::seconds(3), std::chrono::seconds(7 * 3600)}) {
         s.d.advance(step);
         s.d.frame();
         EXPECT_FALSE(s.d.app->update_ui.auto_check.has_value());
     }
     EXPECT_TRUE(s.d.update_checks.empty());
+    s.d.app->page = Page::Settings;
 
     s.tab("À propos");
     EXPECT_TRUE(s.shows("Vidéos de présentation"));

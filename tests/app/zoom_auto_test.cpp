@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/app_steps.h"
 
 #include "support/app_driver.h"
 
@@ -63,7 +64,7 @@ protected:
     // back, and a frame judges the start on it.
     void measure_comes_back()
     {
-        ASSERT_TRUE(app->free_space.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(app->facts.system.wait_idle(std::chrono::seconds(10)));
         d.frame();
     }
 
@@ -271,10 +272,14 @@ TEST_F(ZoomAuto, TheAutomaticStartWaitsForAFreshMeasureOfTheFolder)
             return std::optional<uint64_t>(fresh);
         };
         App& a = t.start();
+        t.wait_for_readers = false; // the folder's measure is held below
         if (c.earlier) {
-            a.refresh_checks(true);
-            ASSERT_TRUE(a.free_space.wait_idle(std::chrono::seconds(10)));
-            a.refresh_checks(false);
+            // The record page shown a minute before: its rows' reading.
+            a.page = Page::Record;
+            read_page_facts(a);
+            ASSERT_TRUE(a.facts.system.wait_idle(std::chrono::seconds(10)));
+            read_page_facts(a);
+            a.page = Page::Home;
             t.advance(1min);
         }
 
@@ -289,7 +294,7 @@ TEST_F(ZoomAuto, TheAutomaticStartWaitsForAFreshMeasureOfTheFolder)
         EXPECT_EQ(t.beeps, 0);
 
         release.set_value();
-        ASSERT_TRUE(a.free_space.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(a.facts.system.wait_idle(std::chrono::seconds(10)));
         t.frame();
         const std::vector<RecorderCommand> sent = t.take_commands();
         EXPECT_EQ(sent.size(), c.starts ? 1u : 0u);

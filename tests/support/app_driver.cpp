@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 AppDriver::AppDriver() : data_folder(temp.path() / "data")
 {
@@ -15,9 +16,10 @@ AppDriver::AppDriver() : data_folder(temp.path() / "data")
 
 AppDriver::~AppDriver()
 {
-    // A device listing still under way calls back into this driver.
+    // A reading still under way (a device listing, the windows) calls back
+    // into this driver.
     if (app)
-        (void)app->pages.settings.devices_reading.wait_idle(std::chrono::seconds(10));
+        (void)wait_page_facts_idle(app->facts, std::chrono::steady_clock::now() + std::chrono::seconds(10));
     // The app's worker handles go before the channels the test holds.
     app.reset();
     if (repaint_target_)
@@ -26,8 +28,13 @@ AppDriver::~AppDriver()
 
 void read_page_facts_now(App& app)
 {
+    // Not the device lists: a test may hold a listing while frames go on.
     read_page_facts(app);
-    EXPECT_TRUE(app.disk_facts.reading.wait_idle(std::chrono::seconds(10)));
+    const auto limit = std::chrono::seconds(10);
+    EXPECT_TRUE(app.facts.recordings.wait_idle(limit));
+    EXPECT_TRUE(app.facts.disk.wait_idle(limit));
+    EXPECT_TRUE(app.facts.system.wait_idle(limit));
+    EXPECT_TRUE(app.facts.clock.wait_idle(limit));
     read_page_facts(app);
 }
 
@@ -53,8 +60,11 @@ App& AppDriver::start()
     };
     services.obs_process_running = [this](const std::filesystem::path&) { return obs_running; };
     services.list_monitors = [this] { return monitors; };
-    services.visible_windows = [this] {
-        ++window_looks;
+    services.visible_windows = [this, test_thread = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == test_thread)
+            ++window_looks;
+        else
+            ++window_readings;
         return windows;
     };
     services.free_disk_bytes = free_bytes;
@@ -155,10 +165,16 @@ FrameIo AppDriver::frame(bool close_requested)
 {
     FrameIo io;
     io.close_requested = close_requested;
-    // A disk-facts reading asked for by the last frame is in before this one
-    // draws, as it would be a moment later in the window.
-    EXPECT_TRUE(app->disk_facts.reading.wait_idle(std::chrono::seconds(10)));
+    // The readings asked for by the last frame are in before this one draws,
+    // as they would be a moment later in the window; those this frame asks
+    // for have ended before the test changes what they read.
+    auto wait_for_facts = [&] {
+        if (wait_for_readers)
+            EXPECT_TRUE(wait_page_facts_idle(app->facts, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    };
+    wait_for_facts();
     h.frame([&] { app->update(io); });
+    wait_for_facts();
     last_frame_ = io;
     return io;
 }

@@ -52,7 +52,10 @@ public:
     // The recordings folder's creation, on the app's helper thread: the real
     // one by default; set it before start().
     std::function<std::error_code(const std::filesystem::path&)> create_folders;
-    int window_looks = 0; // calls of visible_windows
+    // Calls of visible_windows: on the test's (the interface) thread, and on
+    // the App's helper threads (the readiness rows' system reading).
+    int window_looks = 0;
+    std::atomic<int> window_readings = 0;
     int beeps = 0;
     std::vector<std::filesystem::path> revealed; // what the app showed in the file manager
     std::vector<std::filesystem::path> opened;   // what it opened with the default program
@@ -126,8 +129,11 @@ public:
 
     // Builds the App with the fakes above.
     App& start();
-    // One frame; `close_requested` as the window would report it.
+    // One frame; `close_requested` as the window would report it. The page
+    // facts asked for before it and during it are waited for, as if the
+    // window had been given time, unless wait_for_readers is off.
     FrameIo frame(bool close_requested = false);
+    bool wait_for_readers = true;
     void advance(std::chrono::milliseconds by) { clock += by; }
     // Every command the app sent since the last call, in order.
     std::vector<RecorderCommand> take_commands();
@@ -157,9 +163,9 @@ private:
     RepaintTarget repaint_target_;
 };
 
-// The pages' facts as App::update reads them before the pages draw, with a
-// disk-facts reading it asked for waited for and taken, so that a page drawn
-// next shows what is on disk now.
+// The pages' facts as App::update reads them before the pages draw, with the
+// readings it asked for (but the device lists) waited for and taken, so that
+// a page drawn next shows what is on disk now.
 void read_page_facts_now(App& app);
 
 // A job handle whose job reads as running for the rest of the test program:

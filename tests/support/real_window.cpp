@@ -93,8 +93,8 @@ bool WindowView::steady(std::string_view label) const
 
 bool WindowView::settled() const
 {
-    // A disk-facts reading under way would change what the page shows.
-    if (app.disk_facts.reading.busy())
+    // A reading under way would change what the page shows.
+    if (!wait_page_facts_idle(app.facts, std::chrono::steady_clock::now()))
         return false;
     const WidgetProbe& now = probe();
     return frames_in_step >= 2 && now.texts == previous_.texts &&

@@ -203,11 +203,17 @@ std::optional<std::string> read_first_line(const std::filesystem::path& file)
 
 std::optional<std::string> formatted_title(const std::filesystem::path& file)
 {
+    return read_text_formatting(file).title;
+}
+
+TextFormatting read_text_formatting(const std::filesystem::path& file)
+{
+    TextFormatting formatting;
     auto line = read_first_line(file);
     if (!line || !line->starts_with("# "))
-        return std::nullopt;
-    std::string_view title = trim_white_space(std::string_view(*line).substr(2));
-    if (title.empty())
-        return std::nullopt;
-    return std::string(title);
+        return formatting;
+    formatting.formatted = true;
+    if (std::string_view title = trim_white_space(std::string_view(*line).substr(2)); !title.empty())
+        formatting.title = std::string(title);
+    return formatting;
 }

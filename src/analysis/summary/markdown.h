@@ -56,5 +56,14 @@ constexpr size_t FIRST_LINE_MAX_BYTES = 16 * 1024;
 std::optional<std::string> read_first_line(const std::filesystem::path& file);
 
 // The title of a formatted transcript text file (first line "# title"), or
-// nothing when the file is not formatted.
+// nothing when the file is not formatted or its title is empty.
 std::optional<std::string> formatted_title(const std::filesystem::path& file);
+
+// What a transcript text file's first line says, read once: the text is
+// formatted when that line starts with "# ", a lone "# " included; the
+// title is formatted_title's. The one rule every page follows.
+struct TextFormatting {
+    bool formatted = false;
+    std::optional<std::string> title;
+};
+TextFormatting read_text_formatting(const std::filesystem::path& file);

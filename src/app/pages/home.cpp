@@ -5,7 +5,6 @@
 
 #include "app/pages/pages.h"
 #include "app/widgets.h"
-#include "platform/local_time.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
@@ -58,13 +57,14 @@ void transcription_intro_card(Ui& ui, Config& config, const ToolsOnDisk* tools, 
     }
 }
 
-void header_clock(Ui& ui)
+// Until the first reading of the local time (a few milliseconds) the two
+// lines keep their place, empty.
+void header_clock(Ui& ui, const std::optional<LocalTime>& now)
 {
     const Palette& p = current_palette();
-    const LocalTime now = local_time_now();
     vertical_space(6);
-    centred_line(ui, hour_minute_text(now.hour, now.minute), 46, p.text);
-    centred_line(ui, french_date_text(now.year, now.month, now.day), 15, p.muted);
+    centred_line(ui, now ? hour_minute_text(now->hour, now->minute) : std::string(), 46, p.text);
+    centred_line(ui, now ? french_date_text(now->year, now->month, now->day) : std::string(), 15, p.muted);
     vertical_space(14);
 }
 
@@ -98,7 +98,8 @@ void page_tiles(Page& page, Ui& ui)
     ImGui::PopStyleVar();
 }
 
-void recent_recordings_card(Ui& ui, Page& page, const RecordingsPageState& recordings, AppRequests& requests)
+void recent_recordings_card(Ui& ui, Page& page, const std::optional<RecordingsScanResult>& recordings,
+                            AppRequests& requests)
 {
     section_heading(ui, "ENREGISTREMENTS RÉCENTS");
     recordings_list(ui, recordings, requests, RECENT_ROWS);
@@ -117,15 +118,14 @@ void recent_recordings_column(const std::function<void()>& draw_card)
 
 } // namespace
 
-void home_page(Ui& ui, Page& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
-               AppRequests& requests)
+void home_page(Ui& ui, const HomePageInputs& in, AppRequests& requests)
 {
-    if (!config.transcription_asked) {
-        card(standard_card(), [&] { transcription_intro_card(ui, config, tools, requests); });
+    if (!in.config.transcription_asked) {
+        card(standard_card(), [&] { transcription_intro_card(ui, in.config, in.tools, requests); });
         vertical_space(8);
     }
-    header_clock(ui);
-    page_tiles(page, ui);
+    header_clock(ui, in.clock);
+    page_tiles(in.page, ui);
     vertical_space(16);
-    recent_recordings_column([&] { recent_recordings_card(ui, page, recordings, requests); });
+    recent_recordings_column([&] { recent_recordings_card(ui, in.page, in.recordings, requests); });
 }

@@ -3,63 +3,12 @@
 #include "app/app_steps.h"
 
 #include "app/app.h"
-#include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/pages/settings.h"
-#include "app/widgets.h"
-#include "theme/palette.h"
+#include "session/names.h"
 
-#include <imgui.h>
-
-#include <algorithm>
-#include <cstdio>
-
-namespace {
-
-void obs_install_progress_row(App& app, Ui& ui)
-{
-    const Palette& p = current_palette();
-    if (app.obs_install.progress && app.obs_install.progress->second != 0) {
-        const double ratio = static_cast<double>(app.obs_install.progress->first) /
-                             static_cast<double>(app.obs_install.progress->second);
-        char label[32];
-        std::snprintf(label, sizeof label, "%.0f %%", ratio * 100.0);
-        accent_progress_bar(ui, static_cast<float>(std::min(1.0, ratio)), label);
-    } else {
-        spinner(ui);
-        ImGui::SameLine();
-        text_at(ui, "Vérification et préparation…", 15, p.text);
-    }
-}
-
-void obs_setup_card(App& app, Ui& ui)
-{
-    const Palette& p = current_palette();
-    text_at(ui, "Préparation de Morvela", 22, p.text);
-    wrapped_text_at(ui,
-                    "Pour enregistrer l'écran et le son, Morvela s'appuie sur OBS Studio, un programme libre et "
-                    "gratuit. Il est téléchargé une seule fois depuis le site officiel d'OBS, uniquement pour Morvela.",
-                    15, p.muted);
-    wrapped_text_at(ui, "Téléchargement : environ 224 Mo.", 15, p.muted);
-    vertical_space(6);
-    if (!app.obs_install.job) {
-        bool clicked = false;
-        if (app.obs_install.error) {
-            wrapped_text_at(ui, *app.obs_install.error, 15, p.red);
-            vertical_space(4);
-            clicked = action_button(ui, "Réessayer le téléchargement", p.red, true);
-        } else {
-            clicked = action_button(ui, "Télécharger OBS", p.red, true);
-        }
-        if (clicked)
-            app.requests.push_back(StartObsInstall{});
-        return;
-    }
-    obs_install_progress_row(app, ui);
-    wrapped_text_at(ui, "Merci de patienter, ne fermez pas la fenêtre.", 15, p.muted);
-}
-
-} // namespace
+#include <filesystem>
+#include <optional>
 
 TranscriptionPanelInputs transcription_panel_inputs(App& app)
 {
@@ -74,24 +23,27 @@ void show_home_page(App& app)
 {
     if (!app.ui)
         return;
-    home_page(*app.ui, app.page, app.config, app.pages.recordings, tools_on_disk(app), app.requests);
+    const HomePageInputs inputs{.page = app.page, .config = app.config, .recordings = app.facts.recordings.latest(),
+                                .clock = app.facts.clock.latest(), .tools = tools_on_disk(app)};
+    home_page(*app.ui, inputs, app.requests);
 }
 
 void show_record_page(App& app)
 {
     if (!app.ui)
         return;
-    // The new-recording section reads the rows in this very frame.
-    if (is<RecState::Idle>(app.rec_state) || is<RecState::Finished>(app.rec_state))
-        app.refresh_checks(false);
     const TranscriptionPanelInputs panel = transcription_panel_inputs(app);
     const ToolsOnDisk::SpeechTools* tools = speech_tools_on_disk(panel.tools, app.config.transcription_model);
+    const std::optional<LocalTime>& clock = app.facts.clock.latest();
+    const std::optional<std::filesystem::path> today_folder =
+        app.facts.recordings_dir && clock ? std::optional(day_folder_at(*app.facts.recordings_dir, *clock))
+                                          : std::nullopt;
     const RecordPageInputs inputs{.page = app.pages.record, .config = app.config, .rec_state = app.rec_state,
                                   .sound_test = app.sound_test, .questions = app.questions, .banner = app.banner,
                                   .finished_banner = app.finished_banner, .notices = app.notices,
                                   .transcription_tools_missing = app.config.transcrire_apres_enregistrement &&
                                                                  tools && !tools->ready,
-                                  .panel = panel};
+                                  .checks = app.facts.checks, .today_folder = today_folder, .panel = panel};
     record_page(*app.ui, inputs, app.requests);
 }
 
@@ -99,7 +51,7 @@ void show_recordings_page(App& app)
 {
     if (!app.ui)
         return;
-    recordings_page(*app.ui, app.pages.recordings, app.config, app.requests);
+    recordings_page(*app.ui, app.facts.recordings.latest(), app.facts.recordings_dir, app.requests);
 }
 
 void show_transcribe_page(App& app)
@@ -114,9 +66,14 @@ void show_settings_page(App& app)
 {
     if (!app.ui)
         return;
+    const std::optional<AudioDeviceLists>& devices = app.facts.devices.latest();
+    const AudioDeviceLists none;
+    const std::optional<std::filesystem::path>& recordings_dir =
+        app.recordings_dir_coming ? app.recordings_dir_coming : app.facts.recordings_dir;
     const SettingsPageInputs inputs{.page = app.pages.settings, .config = app.config, .hotkeys = app.hotkeys,
                                     .screens = app.screens, .screen_index = app.screen_index,
-                                    .data_folder = app.data_folder, .tools = tools_on_disk(app),
+                                    .data_folder = app.data_folder, .recordings_dir = recordings_dir,
+                                    .devices = devices ? *devices : none, .tools = tools_on_disk(app),
                                     .services = app.services.desktop,
                                     .update = app.update_ui, .social_icons = app.social_icons};
     settings_page(*app.ui, inputs, app.requests);
@@ -134,14 +91,8 @@ void show_page(App& app)
 {
     if (!app.ui)
         return;
-    Ui& ui = *app.ui;
     if (!app.obs_path) {
-        // One automatic installation per run, whatever becomes of it.
-        if (!app.obs_install.auto_started && !app.obs_install.job) {
-            app.obs_install.auto_started = true;
-            app.start_obs_install();
-        }
-        card(standard_card(), [&] { obs_setup_card(app, ui); });
+        obs_setup_page(*app.ui, app.obs_install, app.requests);
         return;
     }
     page_entry(app.page).draw(app);

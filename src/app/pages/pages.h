@@ -15,10 +15,10 @@
 #include "app/disk_facts.h"
 #include "app/embedded_images.h"
 #include "app/jobs.h"
+#include "app/page_facts.h"
 #include "app/rec_state.h"
 #include "app/updater/update_ui.h"
 #include "icons/icons.h"
-#include "platform/monitors.h"
 #include "settings/config.h"
 
 #include <imgui.h>
@@ -49,8 +49,9 @@ struct TranscriptionPanelInputs {
     const Config& config;
 };
 
-// The recordings, newest first, at most `limit` rows, with their actions.
-void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& requests, size_t limit);
+// The recordings, newest first, at most `limit` rows, with their actions;
+// nothing before the first listing.
+void recordings_list(Ui& ui, const std::optional<RecordingsScanResult>& listing, AppRequests& requests, size_t limit);
 // The transcription quality radios; with `offer_none`, also "no transcription".
 // Without `tools` (no data folder, or not read yet) no download size shows.
 void transcription_choice(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequests& requests, bool offer_none);
@@ -63,9 +64,19 @@ void transcription_tab(Ui& ui, Config& config, const ToolsOnDisk* tools, AppRequ
 
 // ---- Pages ----
 
-// Accueil; a tile or the recent rows' link sets `page`.
-void home_page(Ui& ui, Page& page, Config& config, const RecordingsPageState& recordings, const ToolsOnDisk* tools,
-               AppRequests& requests);
+// The OBS preparation screen, while no OBS is known.
+void obs_setup_page(Ui& ui, const ObsInstallView& install, AppRequests& requests);
+
+// What Accueil reads and writes.
+struct HomePageInputs {
+    Page& page; // a tile or the recent rows' link sets it
+    Config& config;
+    const std::optional<RecordingsScanResult>& recordings; // none before the first listing
+    const std::optional<LocalTime>& clock;                 // none before the first reading
+    const ToolsOnDisk* tools;
+};
+// Accueil.
+void home_page(Ui& ui, const HomePageInputs& in, AppRequests& requests);
 
 // What the record page reads and writes beside its own state.
 struct RecordPageInputs {
@@ -80,14 +91,16 @@ struct RecordPageInputs {
     // "Transcribe after the recording" is on and the chosen speech model's
     // tools are not installed, as last read.
     bool transcription_tools_missing;
+    const std::vector<CheckRow>& checks;           // the readiness rows, as last read
+    const std::optional<std::filesystem::path>& today_folder; // where a recording started now goes
     const TranscriptionPanelInputs& panel; // a finished recording's panel
 };
-// Enregistrer. The readiness rows are refreshed by the caller before it
-// draws (App::refresh_checks), so that they show in the same frame.
+// Enregistrer.
 void record_page(Ui& ui, const RecordPageInputs& inputs, AppRequests& requests);
 
 // Enregistrements: its header and the list of recordings.
-void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, AppRequests& requests);
+void recordings_page(Ui& ui, const std::optional<RecordingsScanResult>& listing,
+                     const std::optional<std::filesystem::path>& recordings_dir, AppRequests& requests);
 
 // Transcrire: the file and quality cards, then the file's panel. `path` is
 // the file field's text; "Parcourir…" opens the file dialog.
@@ -102,6 +115,9 @@ struct SettingsPageInputs {
     const std::vector<Monitor>& screens;
     size_t& screen_index;
     const std::optional<std::filesystem::path>& data_folder;
+    // The recordings folder in use, or the one being made for the setting.
+    const std::optional<std::filesystem::path>& recordings_dir;
+    const AudioDeviceLists& devices; // the Audio tab's lists, empty until read
     const ToolsOnDisk* tools; // the Transcription tab's download sizes
     const DesktopServices& services; // the folder dialog and the About tab's links
     const UpdateUi& update;

@@ -14,7 +14,6 @@
 #include "app/text_field.h"
 #include "app/ui.h"
 #include "app/widgets.h"
-#include "files/folders.h"
 #include "recorder/health.h"
 #include "recorder/readiness.h"
 #include "session/names.h"
@@ -71,8 +70,8 @@ void session_name_card(const RecordPageInputs& in, Ui& ui)
 {
     section_heading(ui, "NOM DE LA SESSION (FACULTATIF)");
     text_field(ui, "nom_formation", in.page.session_name, "réunion d'équipe");
-    if (auto folder = effective_recordings_dir(in.config.recordings_dir))
-        wrapped_text_at(ui, "Rangé dans : " + day_folder(*folder).string(), 15, current_palette().muted);
+    if (in.today_folder)
+        wrapped_text_at(ui, "Rangé dans : " + in.today_folder->string(), 15, current_palette().muted);
 }
 
 void visio_combo(StoredChoice<VisioKind>& visio, Ui& ui)
@@ -183,7 +182,7 @@ void check_row(const CheckRow& row, const RecordPageInputs& in, AppRequests& req
 void checks_list(const RecordPageInputs& in, AppRequests& requests, Ui& ui)
 {
     // A refresh caused by a click shows from the next frame.
-    const std::vector<CheckRow>& rows = in.page.checks;
+    const std::vector<CheckRow>& rows = in.checks;
     for (size_t i = 0; i < rows.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         check_row(rows[i], in, requests, ui);
@@ -437,7 +436,7 @@ void new_recording_section(const RecordPageInputs& in, AppRequests& requests, Ui
     const Palette& p = current_palette();
     text_at(ui, "Nouvel enregistrement", 22, p.text);
     vertical_space(4);
-    const bool blocked = std::any_of(in.page.checks.begin(), in.page.checks.end(),
+    const bool blocked = std::any_of(in.checks.begin(), in.checks.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked)
         wrapped_text_at(ui, "Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer.", 15, p.red);
@@ -450,7 +449,7 @@ void new_recording_section(const RecordPageInputs& in, AppRequests& requests, Ui
     vertical_space(10);
     record_setup_column(true, in, requests, ui);
     vertical_space(8);
-    const bool all_ready = std::all_of(in.page.checks.begin(), in.page.checks.end(),
+    const bool all_ready = std::all_of(in.checks.begin(), in.checks.end(),
                                        [](const CheckRow& row) { return row.level == CheckLevel::Ready; });
     card(standard_card(), [&] { checks_section(all_ready, in, requests, ui); });
     vertical_space(8);

@@ -6,13 +6,13 @@
 #include "app/pages/page_layout.h"
 #include "app/pages/pages.h"
 #include "app/widgets.h"
-#include "files/folders.h"
 #include "session/rfc3339.h"
 #include "theme/palette.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,7 +75,7 @@ void recording_row(Ui& ui, const RecordingRow& row, std::optional<RowAction>& ac
         buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, files->video}});
     }
     if (row.transcribed && files) {
-        if (row.formatted_title) {
+        if (row.formatted) {
             buttons.push_back({"Texte", {RowAction::Kind::Open, files->transcript_txt}});
         } else {
             buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, files->video}});
@@ -153,10 +153,10 @@ void no_recordings_label(Ui& ui)
     text_at(ui, text, 15, current_palette().muted);
 }
 
-void recordings_page_header(Ui& ui, const Config& config, AppRequests& requests)
+void recordings_page_header(Ui& ui, const std::optional<fs::path>& folder, AppRequests& requests)
 {
     text_at(ui, "Enregistrements", 22, current_palette().text);
-    if (std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir)) {
+    if (folder) {
         const char* label = "Ouvrir le dossier des enregistrements";
         align_right(button_width(label));
         if (ImGui::GetContentRegionAvail().x < button_width(label))
@@ -168,12 +168,14 @@ void recordings_page_header(Ui& ui, const Config& config, AppRequests& requests)
 
 } // namespace
 
-void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& requests, size_t limit)
+void recordings_list(Ui& ui, const std::optional<RecordingsScanResult>& listing, AppRequests& requests, size_t limit)
 {
-    if (page.list.empty()) {
+    const std::span<const RecordingRow> rows = listing ? std::span<const RecordingRow>(listing->recordings)
+                                                       : std::span<const RecordingRow>();
+    if (rows.empty()) {
         vertical_space(10);
         // Before the first listing has come back nothing is known yet.
-        if (page.scan.latest())
+        if (listing)
             no_recordings_label(ui);
         vertical_space(10);
         return;
@@ -181,12 +183,12 @@ void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& reque
 
     std::optional<RowAction> action;
     ImGui::PushID("recordings_list");
-    const size_t shown = std::min(limit, page.list.size());
+    const size_t shown = std::min(limit, rows.size());
     for (size_t i = 0; i < shown; ++i) {
         if (i > 0)
             separator_line();
         ImGui::PushID(static_cast<int>(i));
-        recording_row(ui, page.list[i], action);
+        recording_row(ui, rows[i], action);
         ImGui::PopID();
     }
     ImGui::PopID();
@@ -194,9 +196,10 @@ void recordings_list(Ui& ui, const RecordingsPageState& page, AppRequests& reque
         carry_out(*action, requests);
 }
 
-void recordings_page(Ui& ui, const RecordingsPageState& page, const Config& config, AppRequests& requests)
+void recordings_page(Ui& ui, const std::optional<RecordingsScanResult>& listing,
+                     const std::optional<fs::path>& recordings_dir, AppRequests& requests)
 {
-    recordings_page_header(ui, config, requests);
+    recordings_page_header(ui, recordings_dir, requests);
     vertical_space(6);
-    card(standard_card(), [&] { recordings_list(ui, page, requests, 200); });
+    card(standard_card(), [&] { recordings_list(ui, listing, requests, 200); });
 }

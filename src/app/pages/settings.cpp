@@ -80,10 +80,6 @@ void display_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 
 void audio_tab(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    // Not again while a reading runs: each request asks for a frame at once,
-    // and the reading's own end wakes the window.
-    if (!in.page.devices_loaded && !in.page.devices_reading.busy())
-        requests.push_back(ReadAudioDevices{});
     tab_cards(ui, in, requests, {audio_tab_card});
 }
 
@@ -344,9 +340,9 @@ void display_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& request
 
 void audio_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& requests)
 {
-    bool changed = device_combo(ui, "Micro (votre voix)", "micro", in.page.mic_devices, in.config.mic_device);
+    bool changed = device_combo(ui, "Micro (votre voix)", "micro", in.devices.mic_devices, in.config.mic_device);
     vertical_space(6);
-    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", in.page.output_devices,
+    changed |= device_combo(ui, "Sortie son (ce que vous entendez de la réunion)", "sortie", in.devices.output_devices,
                             in.config.output_device);
     if (changed)
         requests.push_back(SaveSettings{});

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/pages/pages.h"
-#include "platform/monitors.h"
 #include "settings/config.h"
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 
 #include "app/text_field.h"
 #include "app/widgets.h"
-#include "files/folders.h"
 #include "hotkey/hotkey.h"
 #include "recorder/readiness.h"
 #include "text/unicode_text.h"
@@ -132,16 +131,16 @@ void recording_tab_card(Ui& ui, const SettingsPageInputs& in, AppRequests& reque
     }
     if (browse && in.services.choose_folder) {
         // The window waits for the dialog.
-        std::optional<std::filesystem::path> chosen = in.services.choose_folder(
-            "Dossier où ranger les enregistrements", effective_recordings_dir(in.config.recordings_dir));
+        std::optional<std::filesystem::path> chosen =
+            in.services.choose_folder("Dossier où ranger les enregistrements", in.recordings_dir);
         if (chosen) {
             in.page.recordings_dir_text = chosen->string();
             requests.push_back(ApplyRecordingsDir{});
         } else {
-            // Cancelled: the field shows again the folder recordings go to,
-            // not a half-typed one that was never taken.
-            const std::optional<std::filesystem::path> in_use = effective_recordings_dir(in.config.recordings_dir);
-            in.page.recordings_dir_text = in_use ? in_use->string() : std::string();
+            // Cancelled: the field shows again the folder recordings go to
+            // (or the one being made for them), not a half-typed one that
+            // was never taken.
+            in.page.recordings_dir_text = in.recordings_dir ? in.recordings_dir->string() : std::string();
         }
     }
     if (changed)

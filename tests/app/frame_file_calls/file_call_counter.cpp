@@ -1,5 +1,5 @@
 // Of the system headers that declare the functions replaced here only
-// <cstdio> is included (the standard library pulls it in anyway): the other
+// <cstdio> and <ctime> are included (the standard library pulls it in anyway): the other
 // definitions need only their C calling convention, and pass every pointer
 // through untouched.
 #include "file_call_counter.h"
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -72,6 +73,10 @@ COUNTED_FUNCTION(std::FILE*, fopen64, (const char* path, const char* mode), (pat
 COUNTED_FUNCTION(void*, opendir, (const char* path), (path))
 COUNTED_FUNCTION(long, readlink, (const char* path, char* buffer, unsigned long size), (path, buffer, size))
 COUNTED_FUNCTION(char*, realpath, (const char* path, char* resolved), (path, resolved))
+// The local time: tzset looks at the zone file, which the C library's own
+// stat inside it would hide from the replacements above.
+COUNTED_FUNCTION(void, tzset, (), ())
+COUNTED_FUNCTION(std::tm*, localtime_r, (const std::time_t* time, std::tm* fields), (time, fields))
 
 // open and openat take a mode after the flags only with some flags; it is
 // passed on whatever it holds, and ignored by the C library without them.

@@ -31,9 +31,9 @@ TEST(HomePage, TilesAndTheLinkChooseThePage)
     // The recent list comes from a listing thread; once it is in, the page
     // no longer moves under the pointer.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!app.pages.recordings.scan.latest() && std::chrono::steady_clock::now() < deadline)
+    while (!app.facts.recordings.latest() && std::chrono::steady_clock::now() < deadline)
         d.frame();
-    ASSERT_TRUE(app.pages.recordings.scan.latest());
+    ASSERT_TRUE(app.facts.recordings.latest());
     d.frame();
     struct Case {
         const char* control;

@@ -136,12 +136,7 @@ TEST(PageDispatch, EveryPageFitsTheSmallestWindowAtEveryZoom)
     app.finished_banner = FinishedBanner{"La séance « Budget 2025 : décisions du comité de direction » a été "
                                          "interrompue.",
                                          d.temp.path()};
-    app.pages.record.checks = {
-        CheckRow{"La réunion Zoom n'est pas ouverte. Ouvrez-la avant de démarrer pour isoler son son.",
-                 "Son de la réunion", CheckLevel::Warning, CheckFix::NoFix},
-        CheckRow{"Activez « Ne pas déranger » dans Windows pour que vos notifications personnelles ne "
-                 "soient pas enregistrées.",
-                 "Notifications", CheckLevel::Warning, CheckFix::NotificationSettings}};
+    // The record page's rows are those the system reading gives: four, each a warning or worse.
     for (const ImVec2 size : {ImVec2(640, 480), ImVec2(640 / 1.4f, 480 / 1.4f)}) {
         d.h.io().DisplaySize = size;
         for (const PageEntry& entry : PAGES) {

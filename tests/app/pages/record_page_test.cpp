@@ -22,27 +22,19 @@ std::string file_text(const fs::path& path)
     return text.str();
 }
 
-// Rows as a refresh would give them, fresh enough not to be refreshed again.
-void set_checks(AppDriver& d, std::vector<CheckRow> rows)
-{
-    d.app->pages.record.checks = std::move(rows);
-    d.app->pages.record.checks_refreshed_at = d.clock;
-}
-
 CheckRow row(const char* title, CheckLevel level, CheckFix fix = CheckFix::NoFix)
 {
     return CheckRow{std::string(title) + " : détail", title, level, fix};
 }
 
-// The record page with the rows of its first display (a refresh always
-// gives the notifications warning).
-App& start_on_record_page(AppDriver& d, std::vector<CheckRow> rows = {row("Notifications", CheckLevel::Warning)})
+// The record page with the rows the system reading gives (the
+// notifications warning always among them).
+App& start_on_record_page(AppDriver& d)
 {
     d.obs_exe = d.temp.path() / "obs";
     d.h.io().DisplaySize = ImVec2(820, 1600); // the whole page in view, so that every control takes clicks
     App& app = d.start();
     app.page = Page::Record;
-    set_checks(d, std::move(rows));
     d.frame(); // the panels that size themselves take their place
     d.frame();
     return app;
@@ -59,6 +51,8 @@ struct RecordPageRecords {
     std::optional<std::string> banner;
     std::optional<FinishedBanner> finished_banner;
     std::vector<std::string> notices;
+    std::vector<CheckRow> checks;
+    std::optional<fs::path> today_folder;
     AnalysisJob analysis;
     SummaryJob summary;
     RecordsFixture f;
@@ -67,8 +61,8 @@ struct RecordPageRecords {
     {
         f.draw = [this](Ui& ui, AppRequests& requests) {
             const TranscriptionPanelInputs panel{{}, nullptr, analysis, summary, config};
-            const RecordPageInputs inputs{page,  config, rec_state, sound_test, questions, banner, finished_banner,
-                                          notices, false, panel};
+            const RecordPageInputs inputs{page,    config, rec_state, sound_test,   questions, banner,
+                                          finished_banner, notices, false, checks, today_folder, panel};
             record_page(ui, inputs, requests);
         };
     }
@@ -92,7 +86,6 @@ TEST(RecordPage, StartButtonAsksForConsentWhenTheSettingsSaySo)
 {
     AppDriver d;
     App& app = start_on_record_page(d);
-    set_checks(d, {row("Casque", CheckLevel::Warning)});
     ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
     EXPECT_TRUE(app.questions.consent);
     d.frame();
@@ -102,8 +95,10 @@ TEST(RecordPage, StartButtonAsksForConsentWhenTheSettingsSaySo)
 TEST(RecordPage, ABlockingRowDisablesTheStartButton)
 {
     AppDriver d;
+    d.config = default_config();
+    d.config->recordings_dir = d.temp.path() / "videos";
+    d.free_bytes = [](const fs::path&) { return std::optional<uint64_t>(10'000); }; // far too little
     App& app = start_on_record_page(d);
-    set_checks(d, {row("Espace disque", CheckLevel::Blocking)});
     d.frame();
     EXPECT_TRUE(d.shows_text("Réglez d'abord les points rouges ci-dessous pour pouvoir démarrer."));
     ASSERT_TRUE(d.click("Démarrer l'enregistrement"));
@@ -154,7 +149,7 @@ TEST(RecordPage, TranscribeAtTheEndChangesTheSettingAndNotesTheDownload)
 TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
 {
     RecordPageRecords r;
-    r.page.checks = {row("Notifications", CheckLevel::Warning)}; // the checks open, with the headset box
+    r.checks = {row("Notifications", CheckLevel::Warning)}; // the checks open, with the headset box
     const fs::path video = "/videos/2025-03-01/cours.mp4";
     struct Case {
         RecState state;
@@ -185,38 +180,39 @@ TEST(RecordPage, NewRecordingSectionOnlyWhileIdleOrFinished)
 
 TEST(ReadinessChecks, TitleAndGreenLineFollowTheRowsUnderOneIdentity)
 {
-    AppDriver d;
-    start_on_record_page(d, {row("Casque", CheckLevel::Warning)});
-    EXPECT_FALSE(d.shows_text("Tout est prêt pour enregistrer."));
-    EXPECT_TRUE(d.shows_control("Vérifications avant de démarrer"));
-    EXPECT_TRUE(d.shows_text("Casque")); // open at first
+    RecordPageRecords r;
+    r.checks = {row("Casque", CheckLevel::Warning)};
+    r.f.show();
+    EXPECT_FALSE(r.f.shows("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(r.f.offers("Vérifications avant de démarrer"));
+    EXPECT_TRUE(r.f.shows("Casque")); // open at first
 
-    set_checks(d, {row("Casque", CheckLevel::Ready)});
-    d.frame();
-    EXPECT_TRUE(d.shows_text("Tout est prêt pour enregistrer."));
-    EXPECT_TRUE(d.shows_control("Voir les vérifications"));
-    EXPECT_TRUE(d.shows_text("Casque")); // still open: one section whatever its title
+    r.checks = {row("Casque", CheckLevel::Ready)};
+    r.f.show();
+    EXPECT_TRUE(r.f.shows("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(r.f.offers("Voir les vérifications"));
+    EXPECT_TRUE(r.f.shows("Casque")); // still open: one section whatever its title
 
-    ASSERT_TRUE(d.click("Voir les vérifications"));
-    set_checks(d, {row("Casque", CheckLevel::Warning)});
-    d.frame();
-    EXPECT_FALSE(d.shows_text("Casque")); // closed by the user, and kept closed
+    ASSERT_TRUE(r.f.click("Voir les vérifications"));
+    r.checks = {row("Casque", CheckLevel::Warning)};
+    r.f.show();
+    EXPECT_FALSE(r.f.shows("Casque")); // closed by the user, and kept closed
 }
 
 TEST(ReadinessChecks, AnEmptyListIsAllReadyAndClosedAtFirst)
 {
-    AppDriver d;
-    start_on_record_page(d, {});
-    EXPECT_TRUE(d.shows_text("Tout est prêt pour enregistrer."));
-    EXPECT_TRUE(d.shows_control("Voir les vérifications"));
-    EXPECT_FALSE(d.shows_control("J'utilise un casque avec micro"));
+    RecordPageRecords r;
+    r.f.show();
+    EXPECT_TRUE(r.f.shows("Tout est prêt pour enregistrer."));
+    EXPECT_TRUE(r.f.offers("Voir les vérifications"));
+    EXPECT_FALSE(r.f.offers("J'utilise un casque avec micro"));
 }
 
 TEST(ReadinessChecks, FixesSwitchToEconomicQualityAndOpenTheNotificationSettings)
 {
     RecordPageRecords r;
-    r.page.checks = {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality),
-                     row("Notifications", CheckLevel::Warning, CheckFix::NotificationSettings)};
+    r.checks = {row("Espace disque", CheckLevel::Blocking, CheckFix::EconomicQuality),
+                row("Notifications", CheckLevel::Warning, CheckFix::NotificationSettings)};
     r.f.show();
     ASSERT_TRUE(r.f.click("Ouvrir les réglages"));
     ASSERT_EQ(r.f.requests.size(), 1u);

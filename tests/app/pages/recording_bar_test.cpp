@@ -130,7 +130,11 @@ TEST(Banners, EachClosesAloneAndTheAmberOneOpensItsFolder)
     RecordsFixture f;
     f.draw = [&](Ui& ui, AppRequests& requests) {
         const TranscriptionPanelInputs panel{{}, nullptr, analysis, summary, config};
-        record_page(ui, {page, config, rec_state, sound_test, questions, banner, finished_banner, {}, false, panel},
+        const std::vector<CheckRow> checks;
+        const std::optional<std::filesystem::path> today_folder;
+        record_page(ui,
+                    {page, config, rec_state, sound_test, questions, banner, finished_banner, {}, false, checks,
+                     today_folder, panel},
                     requests);
     };
     f.show();

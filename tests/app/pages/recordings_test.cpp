@@ -35,7 +35,7 @@ struct RecordingsFixture : PageFixture {
             if (limit == 200)
                 show_recordings_page(app());
             else
-                recordings_list(*app().ui, app().pages.recordings, app().requests, limit);
+                recordings_list(*app().ui, app().facts.recordings.latest(), app().requests, limit);
         };
     }
 
@@ -52,8 +52,14 @@ struct RecordingsFixture : PageFixture {
     void list()
     {
         show();
-        ASSERT_TRUE(app().pages.recordings.scan.wait_idle(std::chrono::seconds(10)));
+        ASSERT_TRUE(wait_page_facts_idle(app().facts, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
         show();
+    }
+
+    const std::vector<RecordingRow>& rows() { return app().facts.recordings.latest()->recordings; }
+    std::optional<AppClock::time_point> listed_at() const
+    {
+        return d.app->facts.asks[static_cast<size_t>(PageFact::Recordings)].asked_at;
     }
 };
 
@@ -78,7 +84,7 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     f.list();
     EXPECT_TRUE(f.shows("Enregistrements"));
     EXPECT_TRUE(f.offers("Ouvrir le dossier des enregistrements"));
-    ASSERT_EQ(f.app().pages.recordings.list.size(), 5u);
+    ASSERT_EQ(f.rows().size(), 5u);
     EXPECT_TRUE(f.shows("01/03/2025 09:00 · non transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 10:00 · transcrit"));
     EXPECT_TRUE(f.shows("01/03/2025 23:30 · transcrit · Point d'équipe")) << "in the date's own offset";
@@ -166,26 +172,26 @@ TEST(RecordingsList, ListsOffTheFrameAtMostEveryThreeSeconds)
         const std::string date = "2025-03-0" + std::to_string(i + 1);
         f.add(date, finished("s" + std::to_string(i), date + "T09:00:00+01:00"));
     }
-    const auto listed_at = f.app().pages.recordings.scanned_at;
+    const auto listed_at = f.listed_at();
     f.d.advance(std::chrono::milliseconds(2999));
     f.show();
-    EXPECT_EQ(f.app().pages.recordings.scanned_at, listed_at) << "not due yet";
-    EXPECT_FALSE(f.app().pages.recordings.scan.busy());
-    EXPECT_TRUE(f.app().pages.recordings.list.empty());
+    EXPECT_EQ(f.listed_at(), listed_at) << "not due yet";
+    EXPECT_FALSE(f.app().facts.recordings.busy());
+    EXPECT_TRUE(f.rows().empty());
 
     f.d.advance(std::chrono::milliseconds(1));
     f.list();
-    ASSERT_EQ(f.app().pages.recordings.list.size(), 7u) << "the listing takes more than the home page shows";
-    EXPECT_EQ(f.app().pages.recordings.list.front().session.record.name, "s6");
+    ASSERT_EQ(f.rows().size(), 7u) << "the listing takes more than the home page shows";
+    EXPECT_EQ(f.rows().front().session.record.name, "s6");
     size_t rows = 0;
     for (const ProbedItem& item : f.d.h.ui.probe.items)
         rows += item.label == "Dossier";
     EXPECT_EQ(rows, 5u);
 
-    // A finished formatting marks the cache as never listed: the next frame lists again.
+    // A job's end asks for the list again: the next frame lists again.
     write_file_text(f.day("2025-03-07") / "s6.json", "{}");
     write_file_text(f.day("2025-03-07") / "s6.txt", "# Bilan\n");
-    f.app().pages.recordings.scanned_at.reset();
+    raise_fact_trigger(f.app().facts, FactTrigger::JobEnded);
     f.list();
     EXPECT_TRUE(f.shows("07/03/2025 09:00 · transcrit · Bilan"));
 }
@@ -203,7 +209,7 @@ TEST(RecordingsList, OnlyTheFirstListingAndOneAskedForWakeTheWindow)
     f.list();
     EXPECT_FALSE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a routine refresh";
 
-    f.app().pages.recordings.scanned_at.reset();
+    raise_fact_trigger(f.app().facts, FactTrigger::JobEnded);
     f.list();
     EXPECT_TRUE(f.d.wait_for_repaint(std::chrono::milliseconds(0))) << "a listing asked for";
 }

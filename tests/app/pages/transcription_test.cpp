@@ -285,7 +285,7 @@ TEST(TranscriptionPanel, ButtonsStartTheJobsThroughTheActions)
     EXPECT_EQ(f.app().analysis_job.error, "Dossier de données introuvable : transcription impossible.");
 
     write_file_text(f.video.parent_path() / "cours.json", "{}");
-    f.d.advance(DISK_FACTS_INTERVAL); // read at the idle window's pace
+    f.d.advance(std::chrono::seconds(2)); // read at the idle window's pace
     f.show();
     ASSERT_TRUE(f.click("Mettre en forme avec l'IA"));
     EXPECT_EQ(f.app().summary_job.error, "Dossier de données introuvable : résumé impossible.");
