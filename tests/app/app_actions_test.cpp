@@ -248,6 +248,7 @@ TEST(ReadinessRows, FourRowsFromASystemReadingAskedAgainEveryTwoSecondsOrAtOnce)
     read_page_facts_now(app);
     EXPECT_EQ(rows[0].level, CheckLevel::Warning);
     EXPECT_EQ(d.window_looks, 0) << "the interface thread never lists the windows for the rows";
+    EXPECT_EQ(d.window_readings, 3) << "one reading at the first show, one two seconds later, one asked";
 }
 
 TEST(ReadinessRows, TheFreeSpaceIsMeasuredOffTheFrameAndShownOnceBack)

@@ -3,8 +3,8 @@
 
 #include "analysis/cancelled_texts.h"
 
-#include "session/session.h"
 #include "support/app_driver.h"
+#include "support/recorded_session.h"
 
 #include <variant>
 
@@ -185,13 +185,7 @@ TEST(JobPolling, AFinalEventShowsInTheFramesThatFollowIt)
         d.config->auto_summarize = c.auto_summarize;
         d.config->recordings_dir = d.temp.path() / "videos";
         const fs::path day = *d.config->recordings_dir / "2025-03-01";
-        SessionRecord record;
-        record.name = "cours";
-        record.started_at = "2025-03-01T09:00:00+01:00";
-        record.state = SessionState::Finished;
-        record.file = "cours.mp4";
-        ASSERT_TRUE(write_session_file(day, record));
-        write_file_text(day / "cours.mp4", "vidéo");
+        const fs::path video = write_finished_recording(day, "cours");
         App& app = d.start();
         app.page = Page::Recordings;
         d.frame();
@@ -202,7 +196,7 @@ TEST(JobPolling, AFinalEventShowsInTheFramesThatFollowIt)
         std::optional<Sender<SummaryEvent>> summary;
         if (c.job == Job::Transcription) {
             analysis = feed(app.analysis_job.handle);
-            app.analysis_job.target = day / "cours.mp4";
+            app.analysis_job.target = video;
         } else {
             write_file_text(day / "cours.json", "{}");
             write_file_text(day / "cours.index.md", "# Guide\n");

@@ -2,8 +2,8 @@
 // again on the events of its row, with the window's clock standing still.
 #include "app/app.h"
 
-#include "session/session.h"
 #include "support/app_driver.h"
+#include "support/recorded_session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +12,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-SessionRecord finished_session(const std::string& name)
-{
-    SessionRecord record;
-    record.name = name;
-    record.started_at = "2025-03-01T09:00:00+01:00";
-    record.state = SessionState::Finished;
-    record.file = name + ".mp4";
-    return record;
-}
-
-} // namespace
 
 TEST(PageFacts, AnEventOfItsRowReadsAFactAgainAtOnce)
 {
@@ -43,8 +29,7 @@ TEST(PageFacts, AnEventOfItsRowReadsAFactAgainAtOnce)
         {"another recordings folder",
          [](AppDriver& d, const fs::path&) {
              const fs::path other = d.temp.path() / "autres";
-             ASSERT_TRUE(write_session_file(other / "2025-03-01", finished_session("cours")));
-             write_file_text(other / "2025-03-01" / "cours.mp4", "vidéo");
+             write_finished_recording(other / "2025-03-01", "cours");
              write_file_text(other / "2025-03-01" / "cours.json", "{}");
              d.app->config.recordings_dir = other;
          }},
@@ -57,8 +42,7 @@ TEST(PageFacts, AnEventOfItsRowReadsAFactAgainAtOnce)
         d.config->transcription_asked = true;
         d.config->recordings_dir = d.temp.path() / "videos";
         const fs::path day = *d.config->recordings_dir / "2025-03-01";
-        ASSERT_TRUE(write_session_file(day, finished_session("cours")));
-        write_file_text(day / "cours.mp4", "vidéo");
+        write_finished_recording(day, "cours");
         d.start();
         d.frame();
         d.frame();

@@ -9,7 +9,7 @@
 #include "app/pages/pages.h"
 #include "file_call_counter.h"
 #include "recorder/readiness.h"
-#include "session/session.h"
+#include "support/recorded_session.h"
 #include "support/app_driver.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-SessionRecord finished_session(const std::string& name)
-{
-    SessionRecord record;
-    record.name = name;
-    record.quality = "standard";
-    record.visio = "zoom";
-    record.started_at = "2025-03-01T09:00:00+01:00";
-    record.state = SessionState::Finished;
-    record.file = name + ".mp4";
-    return record;
-}
 
 struct Drawn {
     std::string what;
@@ -56,14 +44,12 @@ struct CountedApp {
         d.config->recordings_dir = d.temp.path() / "videos";
         d.config->transcrire_apres_enregistrement = true;
         const fs::path day = *d.config->recordings_dir / "2025-03-01";
-        for (const char* name : {"cours", "atelier", "bilan"}) {
-            EXPECT_TRUE(write_session_file(day, finished_session(name)));
-            write_file_text(day / (std::string(name) + ".mp4"), "video");
-        }
+        for (const char* name : {"atelier", "bilan"})
+            write_finished_recording(day, name);
+        video = write_finished_recording(day, "cours");
         write_file_text(day / "cours.json", "{}");
         write_file_text(day / "cours.txt", "# Point d'équipe\n");
         write_file_text(day / "cours.index.md", "# Guide\n");
-        video = day / "cours.mp4";
         const std::thread::id test_thread = std::this_thread::get_id();
         auto count_here = [this, test_thread] {
             if (std::this_thread::get_id() == test_thread)
