@@ -1,5 +1,7 @@
 // The central panel: the OBS preparation screen while no OBS is known,
-// otherwise the page the user chose, handed the records it reads and writes.
+// otherwise the page the user chose. Nothing but adapters: each builds its
+// page's inputs from App (the page facts as last read, the records the page
+// writes) and calls the page; nothing here draws, reads or starts anything.
 #include "app/app_steps.h"
 
 #include "app/app.h"
