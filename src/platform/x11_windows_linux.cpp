@@ -189,8 +189,10 @@ void send_delete(Display* display, Window window, const Atoms& atoms)
 
 // The listing goes through XCB, which sends every request of a step before
 // waiting for the first reply: a handful of exchanges with the server
-// instead of one per property and window. The record page lists the windows
-// every 2 seconds on the interface thread, and each exchange wakes it.
+// instead of one per property and window. The record page's readiness rows
+// list the windows every 2 seconds on a helper thread, and the automatic
+// recording every 3 seconds; each exchange costs a round trip. XCB may be
+// used by several threads at once, each with its connection.
 
 struct FreeDeleter {
     void operator()(void* data) const { std::free(data); }

@@ -109,6 +109,48 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     EXPECT_EQ(labels, expected);
 }
 
+// The list and the transcription panel follow one rule each: a text is
+// formatted when its first line starts with "# " (a lone "# " has no title
+// to show), and a guide is there when it is a regular file, reached through
+// a link or not, as the transcript itself.
+TEST(RecordingsList, FormattedTextAndGuideFollowTheRulesThePanelFollows)
+{
+    struct Case {
+        std::string name;
+        std::string first_line;
+        bool guide_linked;
+        std::string second_line;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<Case> cases = {
+        {"titled", "# Bilan", false, "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}},
+        {"lone hash", "# ", false, "01/03/2025 09:00 · transcrit", {"Index", "Texte"}},
+        {"no blank after the hash", "#Bilan", false, "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}},
+        {"guide through a link", "# Bilan", true, "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingsFixture f;
+        f.add("2025-03-01", finished("cours", "2025-03-01T09:00:00+01:00"));
+        const fs::path day = f.day("2025-03-01");
+        write_file_text(day / "cours.json", "{}");
+        write_file_text(day / "cours.txt", c.first_line + "\n\n[00:00:01] Moi : bonjour\n");
+        if (c.guide_linked) {
+            write_file_text(day / "guide-range.md", "# Guide\n");
+            fs::create_symlink(day / "guide-range.md", day / "cours.index.md");
+        } else {
+            write_file_text(day / "cours.index.md", "# Guide\n");
+        }
+        f.list();
+        EXPECT_TRUE(f.shows(c.second_line));
+        std::vector<std::string> buttons;
+        for (const ProbedItem& item : f.d.h.ui.probe.items)
+            if (item.label != "Dossier" && item.label != "Ouvrir le dossier des enregistrements")
+                buttons.push_back(item.label);
+        EXPECT_EQ(buttons, c.buttons);
+    }
+}
+
 TEST(RecordingsList, ButtonsRevealOpenOrGoToTheTranscribePage)
 {
     RecordingsFixture f;
