@@ -235,13 +235,15 @@ void run_schedule(App& app)
 
 // ---- The readiness rows ----
 
-// The disk row from the last measure of that very folder; unknown until one
-// has come back.
+// The disk row from the last measure of the recordings folder as the
+// settings name it now; unknown until one has come back. The automatic start
+// judges it before this frame's page facts are read.
 CheckRow disk_row(const App& app)
 {
     std::optional<uint64_t> free_bytes;
     const std::optional<SystemReading>& reading = app.facts.system.latest();
-    if (app.facts.recordings_dir && reading && reading->folder == app.facts.recordings_dir)
+    const std::optional<fs::path> folder = effective_recordings_dir(app.config.recordings_dir);
+    if (folder && reading && reading->folder == folder)
         free_bytes = reading->free_bytes;
     // NaN counts as 0 too; beyond a few centuries the nanosecond count would
     // overflow, and any disk is too small long before.
