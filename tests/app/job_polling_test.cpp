@@ -179,12 +179,8 @@ TEST(JobPolling, AFinalEventShowsInTheFramesThatFollowIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppDriver d;
-        d.obs_exe = d.temp.path() / "obs";
-        d.config = default_config();
-        d.config->transcription_asked = true;
+        const fs::path day = d.use_recordings_folder() / "2025-03-01";
         d.config->auto_summarize = c.auto_summarize;
-        d.config->recordings_dir = d.temp.path() / "videos";
-        const fs::path day = *d.config->recordings_dir / "2025-03-01";
         const fs::path video = write_finished_recording(day, "cours");
         App& app = d.start();
         app.page = Page::Recordings;

@@ -37,11 +37,7 @@ TEST(PageFacts, AnEventOfItsRowReadsAFactAgainAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppDriver d;
-        d.obs_exe = d.temp.path() / "obs";
-        d.config = default_config();
-        d.config->transcription_asked = true;
-        d.config->recordings_dir = d.temp.path() / "videos";
-        const fs::path day = *d.config->recordings_dir / "2025-03-01";
+        const fs::path day = d.use_recordings_folder() / "2025-03-01";
         write_finished_recording(day, "cours");
         d.start();
         d.frame();

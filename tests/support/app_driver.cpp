@@ -38,6 +38,15 @@ void read_page_facts_now(App& app)
     read_page_facts(app);
 }
 
+std::filesystem::path AppDriver::use_recordings_folder()
+{
+    obs_exe = temp.path() / "obs";
+    config = default_config();
+    config->transcription_asked = true;
+    config->recordings_dir = temp.path() / "videos";
+    return *config->recordings_dir;
+}
+
 App& AppDriver::start()
 {
     if (config && data_folder) {

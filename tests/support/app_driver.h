@@ -127,6 +127,9 @@ public:
     HeadlessUi h;
     std::unique_ptr<App> app;
 
+    // Before start(): a window past its first use, with OBS found and the
+    // default settings but the recordings folder, <temp>/videos, returned.
+    std::filesystem::path use_recordings_folder();
     // Builds the App with the fakes above.
     App& start();
     // One frame; `close_requested` as the window would report it. The page
