@@ -83,7 +83,6 @@ struct Flash {
     AppClock::time_point at;
 };
 
-// The OBS copy being installed, and what the preparation screen shows of it.
 // The settings page's tabs; the page's table gives each its name, place and
 // content.
 enum class SettingsTab : uint8_t { General, Display, Audio, Recording, Transcription, Hotkeys, About };
@@ -110,6 +109,7 @@ struct PageStates {
     std::string transcribe_path; // the Transcrire page's file field
 };
 
+// The OBS copy being installed, and what the preparation screen shows of it.
 struct ObsInstallView {
     std::optional<JobHandle<ObsInstallEvent>> job;
     std::optional<std::pair<uint64_t, uint64_t>> progress; // bytes done, bytes total

@@ -78,16 +78,23 @@ std::vector<fs::path> recordings_folder(const App& app)
     return {app.facts.recordings_dir.value_or(fs::path())};
 }
 
-// The data folder, then the videos a transcription panel may show: the
-// Transcrire page's file, as that page trims it, and the recording just
-// finished.
+// The videos a transcription panel may show: the Transcrire page's file, as
+// that page trims it, and the recording just finished.
+std::vector<fs::path> panel_videos(const App& app)
+{
+    std::vector<fs::path> videos;
+    if (const std::string_view typed = trim_white_space(app.pages.transcribe_path); !typed.empty())
+        videos.emplace_back(std::string(typed));
+    if (const auto* finished = get_if<RecState::Finished>(app.rec_state))
+        videos.push_back(finished->video);
+    return videos;
+}
+
+// The data folder, then the panel's videos.
 std::vector<fs::path> disk_facts_inputs(const App& app)
 {
-    std::vector<fs::path> inputs{app.data_folder.value_or(fs::path())};
-    if (const std::string_view typed = trim_white_space(app.pages.transcribe_path); !typed.empty())
-        inputs.emplace_back(std::string(typed));
-    if (const auto* finished = get_if<RecState::Finished>(app.rec_state))
-        inputs.push_back(finished->video);
+    std::vector<fs::path> inputs = panel_videos(app);
+    inputs.insert(inputs.begin(), app.data_folder.value_or(fs::path()));
     return inputs;
 }
 
@@ -100,9 +107,7 @@ void ask_recordings(App& app, WakeWindow wake)
 
 void ask_disk_facts(App& app, WakeWindow wake)
 {
-    std::vector<fs::path> videos = disk_facts_inputs(app);
-    videos.erase(videos.begin());
-    app.facts.disk.request([folder = app.data_folder, videos = std::move(videos)] {
+    app.facts.disk.request([folder = app.data_folder, videos = panel_videos(app)] {
         return read_disk_facts(folder, videos);
     }, wake);
 }
@@ -146,19 +151,6 @@ void ask_clock(App& app, WakeWindow wake)
     app.facts.clock.request([] { return local_time_now(); }, wake);
 }
 
-bool reader_busy(const App& app, PageFact fact)
-{
-    const PageFacts& facts = app.facts;
-    switch (fact) {
-    case PageFact::Recordings: return facts.recordings.busy();
-    case PageFact::Disk: return facts.disk.busy();
-    case PageFact::Devices: return facts.devices.busy();
-    case PageFact::System: return facts.system.busy();
-    case PageFact::Clock: return facts.clock.busy();
-    }
-    return false;
-}
-
 // ---- The schedule ----
 
 struct FactRow {
@@ -190,13 +182,15 @@ static_assert([] {
     return true;
 }(), "one row per fact, in the order of PageFact");
 
-void take_readings(PageFacts& facts)
+// Each reader of the record, in the order of PageFact.
+template <typename Visit>
+void visit_readers(PageFacts& facts, Visit visit)
 {
-    (void)facts.recordings.poll();
-    (void)facts.disk.poll();
-    (void)facts.devices.poll();
-    (void)facts.system.poll();
-    (void)facts.clock.poll();
+    visit(facts.recordings);
+    visit(facts.disk);
+    visit(facts.devices);
+    visit(facts.system);
+    visit(facts.clock);
 }
 
 void notice_page_shown(App& app)
@@ -218,9 +212,10 @@ void run_schedule(App& app)
             continue;
         std::vector<fs::path> inputs = row.read_from(app);
         const bool event = (asked.pending & row.triggers) != 0 || !asked.asked_at || inputs != asked.inputs;
+        // A reading still under way has the new one wait behind it, replacing
+        // any older one waiting (LatestResult): never a queue.
         const bool due = row.every.count() > 0 && asked.asked_at &&
-                         (now < *asked.asked_at || now - *asked.asked_at >= row.every) &&
-                         !reader_busy(app, row.fact);
+                         (now < *asked.asked_at || now - *asked.asked_at >= row.every);
         if (!event && !due)
             continue;
         try {
@@ -285,11 +280,8 @@ bool wait_page_facts_idle(PageFacts& facts, std::chrono::steady_clock::time_poin
         return std::max(milliseconds(0),
                         std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()));
     };
-    bool idle = facts.recordings.wait_idle(left());
-    idle = facts.disk.wait_idle(left()) && idle;
-    idle = facts.devices.wait_idle(left()) && idle;
-    idle = facts.system.wait_idle(left()) && idle;
-    idle = facts.clock.wait_idle(left()) && idle;
+    bool idle = true;
+    visit_readers(facts, [&](auto& reader) { idle = reader.wait_idle(left()) && idle; });
     return idle;
 }
 
@@ -307,7 +299,7 @@ std::vector<CheckRow> readiness_rows(const App& app)
 void read_page_facts(App& app)
 {
     PageFacts& facts = app.facts;
-    take_readings(facts);
+    visit_readers(facts, [](auto& reader) { (void)reader.poll(); });
     facts.recordings_dir = effective_recordings_dir(app.config.recordings_dir);
     notice_page_shown(app);
     run_schedule(app);
