@@ -213,7 +213,8 @@ void run_schedule(App& app)
         std::vector<fs::path> inputs = row.read_from(app);
         const bool event = (asked.pending & row.triggers) != 0 || !asked.asked_at || inputs != asked.inputs;
         // A reading still under way has the new one wait behind it, replacing
-        // any older one waiting (LatestResult): never a queue.
+        // any older one waiting (LatestResult): never a queue. An event's
+        // reading that a due one replaces still wakes the window.
         const bool due = row.every.count() > 0 && asked.asked_at &&
                          (now < *asked.asked_at || now - *asked.asked_at >= row.every);
         if (!event && !due)

@@ -16,7 +16,9 @@
 // waiting, never a queue. Each result is followed by a repaint request, so the
 // window takes it at its next frame; a request made with WakeWindow::No asks
 // for none, and its result waits for the next frame the window draws anyway
-// (an idle window still draws one now and then).
+// (an idle window still draws one now and then). A waiting request that was
+// to wake the window passes that on to the request replacing it: its newer
+// result is what the window was waiting for.
 //
 // The work must report its own failures in its result (T holds an expected
 // or an optional): an exception escaping it is caught on the helper thread
@@ -53,13 +55,16 @@ public:
     LatestResult& operator=(const LatestResult&) = delete;
 
     // Runs `work` on the helper thread, at once when nothing runs, otherwise
-    // after the run under way (replacing any request still waiting). Throws
-    // when no thread can start; the runner is then idle with nothing waiting.
+    // after the run under way (replacing any request still waiting, and
+    // keeping its wake). Throws when no thread can start; the runner is then
+    // idle with nothing waiting.
     void request(std::function<T()> work, WakeWindow wake = WakeWindow::Yes)
     {
         bool start_thread = false;
         {
             std::lock_guard lock(shared_->mutex);
+            if (shared_->waiting && shared_->waiting_wakes == WakeWindow::Yes)
+                wake = WakeWindow::Yes;
             shared_->waiting = std::move(work);
             shared_->waiting_wakes = wake;
             if (!shared_->running) {

@@ -116,3 +116,43 @@ TEST(LatestResult, OnlyARunAskedToWakeTheWindowRequestsARepaint)
     EXPECT_EQ(wakes, 1);
     close_repaint_target(target);
 }
+
+// A request that waits behind a run under way and is replaced before its
+// turn: the window still gets the wake it was promised, from the newer run.
+TEST(LatestResult, AReplacedWaitingRequestPassesItsWakeOn)
+{
+    struct Case {
+        const char* name;
+        WakeWindow waiting;     // the request that waits first
+        WakeWindow replacement; // the one that takes its place
+        int wakes;
+    };
+    const Case cases[] = {
+        {"wake replaced by no wake", WakeWindow::Yes, WakeWindow::No, 1},
+        {"no wake replaced by a wake", WakeWindow::No, WakeWindow::Yes, 1},
+        {"neither wakes", WakeWindow::No, WakeWindow::No, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> wakes = 0;
+        RepaintTarget target = open_repaint_target([&] { ++wakes; });
+        LatestResult<int> runner{RepaintHandle(target)};
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> started;
+        runner.request([released, &started] {
+            started.set_value();
+            released.wait();
+            return 1;
+        }, WakeWindow::No);
+        started.get_future().wait();
+        runner.request([] { return 2; }, c.waiting);
+        runner.request([] { return 3; }, c.replacement);
+        release.set_value();
+        ASSERT_TRUE(runner.wait_idle(10s));
+        EXPECT_EQ(wakes, c.wakes);
+        EXPECT_TRUE(runner.poll());
+        EXPECT_EQ(runner.latest(), 3);
+        close_repaint_target(target);
+    }
+}
