@@ -116,8 +116,10 @@ struct App {
     std::vector<Monitor> screens;
     size_t screen_index = 0;
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
-    // The folder being made for the recordings setting, until its creation
-    // lands: the field shows it after a cancelled "Parcourir…".
+    // The folder being made for the recordings setting, the last one typed
+    // or chosen, until its creation lands: the field shows it after a
+    // cancelled "Parcourir…", and the creation of a folder asked for before
+    // it changes nothing when it lands.
     std::optional<std::filesystem::path> recordings_dir_coming;
 
     // Look.

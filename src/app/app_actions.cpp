@@ -121,13 +121,24 @@ void App::apply_recordings_dir()
     if (text.empty())
         return;
     const fs::path chosen(text);
-    if (auto current = effective_recordings_dir(config.recordings_dir); current && path_parts(*current) == path_parts(chosen))
+    auto same_folder = [&](const std::optional<fs::path>& folder) {
+        return folder && path_parts(*folder) == path_parts(chosen);
+    };
+    // The folder the setting will name once everything under way lands.
+    if (same_folder(recordings_dir_coming ? recordings_dir_coming : effective_recordings_dir(config.recordings_dir)))
         return;
     if (!chosen.is_absolute()) {
         banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
         return;
     }
-    // Creating it may block on a slow or absent drive: off the frame.
+    // The folder in use again while another is being made: that creation no
+    // longer changes the setting when it lands.
+    if (same_folder(effective_recordings_dir(config.recordings_dir))) {
+        recordings_dir_coming.reset();
+        return;
+    }
+    // Creating it may block on a slow or absent drive: off the frame. The
+    // last folder asked for is the one the setting takes.
     recordings_dir_coming = chosen;
     recordings_dir_creation.request([chosen, create = services.create_folders] {
         const std::error_code error = create(chosen);
@@ -141,9 +152,11 @@ void poll_recordings_dir_creation(App& app)
 {
     if (!app.recordings_dir_creation.poll())
         return;
-    if (!app.recordings_dir_creation.busy())
-        app.recordings_dir_coming.reset();
     const FolderCreation& created = *app.recordings_dir_creation.latest();
+    // A folder typed or chosen since then overrides this one.
+    if (app.recordings_dir_coming != created.folder)
+        return;
+    app.recordings_dir_coming.reset();
     if (created.error) {
         app.banner = *created.error;
         return;

@@ -6,6 +6,7 @@
 #include "files/folders.h"
 #include "settings/config.h"
 #include "support/app_driver.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -315,6 +316,92 @@ TEST(SettingsPage, ACancelledParcourirWhileATypedFolderIsMadeShowsThatFolder)
     s.frame();
     EXPECT_EQ(s.d.app->config.recordings_dir, typed);
     EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, typed.string());
+}
+
+// A folder typed and left is still being made when the user settles on
+// another one: the last folder typed or chosen is the setting once
+// everything has landed, and the earlier creation, landing first, changes
+// neither the setting nor the settings file.
+TEST(SettingsPage, TheLastFolderTypedOrChosenWinsOverOneStillBeingMade)
+{
+    enum class Then { TypeTheFolderInUse, TypeAnother, ChooseAnother };
+    struct Case {
+        std::string name;
+        Then then;
+    };
+    const std::vector<Case> cases = {
+        {"the folder in use typed back", Then::TypeTheFolderInUse},
+        {"a third folder typed", Then::TypeAnother},
+        {"a folder chosen with Parcourir", Then::ChooseAnother},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> first_release;
+        std::promise<void> later_release;
+        std::shared_future<void> first_released = first_release.get_future().share();
+        std::shared_future<void> later_released = later_release.get_future().share();
+        auto first_started = std::make_shared<std::promise<void>>();
+        TempFolder places;
+        const std::filesystem::path first = places.path() / "Premier";
+        SettingsPage s([&](AppDriver& d) {
+            d.create_folders = [=](const std::filesystem::path& folder) {
+                if (folder == first)
+                    first_started->set_value();
+                (folder == first ? first_released : later_released).wait();
+                std::error_code error;
+                std::filesystem::create_directories(folder, error);
+                return error;
+            };
+        });
+        s.tab("Enregistrement");
+        const std::optional<std::filesystem::path> before = s.d.app->config.recordings_dir;
+        const std::filesystem::path in_use = *effective_recordings_dir(before);
+        s.forget_saved();
+
+        auto type_and_leave = [&](const std::filesystem::path& folder) {
+            s.d.app->pages.settings.recordings_dir_text = folder.string();
+            s.click("dossier");
+            s.click("Dossier des enregistrements");
+        };
+        type_and_leave(first);
+        first_started->get_future().wait(); // under way: a later folder waits behind it
+        std::filesystem::path last = in_use;
+        switch (c.then) {
+        case Then::TypeTheFolderInUse:
+            type_and_leave(in_use);
+            break;
+        case Then::TypeAnother:
+            last = places.path() / "Troisième";
+            type_and_leave(last);
+            break;
+        case Then::ChooseAnother:
+            last = places.path() / "Choisi";
+            s.d.chosen_folder = last;
+            s.click("Parcourir…");
+            break;
+        }
+
+        // The first folder's creation lands, and a frame takes it.
+        ASSERT_TRUE(wait_page_facts_idle(s.d.app->facts, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+        (void)s.d.wait_for_repaint(std::chrono::milliseconds(0));
+        first_release.set_value();
+        ASSERT_TRUE(s.d.wait_for_repaint(std::chrono::seconds(10)));
+        poll_recordings_dir_creation(*s.d.app);
+        s.frame();
+        EXPECT_EQ(s.d.app->config.recordings_dir, before);
+        EXPECT_TRUE(s.d.saved_config().is_null()) << s.d.saved_config().dump();
+
+        later_release.set_value();
+        s.take_made_folder();
+        s.frame();
+        EXPECT_EQ(effective_recordings_dir(s.d.app->config.recordings_dir), last);
+        EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, last.string());
+        const nlohmann::json saved = s.d.saved_config();
+        if (c.then == Then::TypeTheFolderInUse)
+            EXPECT_TRUE(saved.is_null()) << saved.dump();
+        else
+            EXPECT_EQ(saved["recordings_dir"], last.string());
+    }
 }
 
 TEST(SettingsPage, TheZoomFollowsADragAndIsSavedWhenItEnds)
