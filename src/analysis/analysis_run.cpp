@@ -119,6 +119,8 @@ std::expected<Segments, std::string> transcribe_chunks(Run& run, const Transcrip
         chunk_files.push_back(result);
         std::optional<Segments> phrases = reusable_result(result, source);
         if (!phrases) {
+            if (auto freed = free_run_name(part_wav); !freed)
+                return Failure(freed.error());
             auto written = write_chunk_wav(*file, wav->data_offset, chunk.start, chunk.end, part_wav);
             if (!written)
                 return Failure(part_wav.string() + " : " + written.error());
@@ -167,6 +169,8 @@ std::expected<Segments, std::string> transcribe_source(Run& run, const Transcrip
     if (!run.stage("Préparation de la piste " + quoted_label(spec.source)))
         return window_gone_stop();
     const fs::path wav_path = work / extracted_track_name(spec.source);
+    if (auto freed = free_run_name(wav_path); !freed)
+        return Failure(freed.error());
     auto extracted =
         run_ffmpeg_cancellable(tools.ffmpeg_exe, extraction_args(run.params.video, *spec.track, wav_path, spec.filter),
                                *spec.track, run.cancel);

@@ -122,3 +122,19 @@ std::expected<void, std::string> claim_working_folder(const fs::path& work, std:
         return std::unexpected(path_error_text(key_file, written.error()));
     return {};
 }
+
+std::expected<void, std::string> free_run_name(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(file, error).type();
+    if (type == fs::file_type::not_found)
+        return {};
+    if (error)
+        return std::unexpected(path_error_text(file, error));
+    if (type == fs::file_type::directory)
+        return {};
+    fs::remove(file, error); // a link is removed, never followed
+    if (error)
+        return std::unexpected(path_error_text(file, error));
+    return {};
+}

@@ -49,3 +49,11 @@ results_key_text(const std::filesystem::path& video, const std::array<SourceSpec
 // must not then reuse or add anything.
 [[nodiscard]] std::expected<void, std::string> claim_working_folder(const std::filesystem::path& work,
                                                                     std::string_view key);
+
+// Makes way for a file the run is about to write in its working folder (an
+// extracted track, a chunk): whatever file or link stands at that name is
+// removed, so that the write makes a new file and no byte reaches a file
+// that has another name too (a hard link to one of the user's files). A
+// folder at that name is left for the write to fail on. Fails with the path
+// and the system's text when the name cannot be freed.
+[[nodiscard]] std::expected<void, std::string> free_run_name(const std::filesystem::path& file);

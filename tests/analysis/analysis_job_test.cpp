@@ -70,3 +70,56 @@ TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
     EXPECT_EQ(read_file_text(placed), placed_bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(files.working), fs::directory_iterator()), 1);
 }
+
+namespace {
+
+// The job's events until its end; the last one is the final event.
+std::vector<AnalysisEvent> events_of(JobHandle<AnalysisEvent>& job)
+{
+    std::vector<AnalysisEvent> events;
+    AnalysisEvent event;
+    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)
+        events.push_back(event);
+    EXPECT_TRUE(job.thread.wait_for(10s));
+    return events;
+}
+
+} // namespace
+
+// After an interrupted run the working folder keeps its key; hard links to a
+// file of the user's then stand at names the next run writes. The run makes
+// new files there: the user's file keeps its bytes and the run succeeds.
+TEST(AnalysisJobShell, HardLinksAtTheNamesARunWritesAreNeverWrittenThrough)
+{
+    TempFolder folder;
+    const fs::path data = folder.path() / "donnees";
+    StandInTranscriptionTools tools(data);
+    tools.ffmpeg.set_mode("transcribe");
+    const fs::path video = folder.path() / "cours.mkv";
+    write_file_text(video, "vidéo");
+    const VideoFiles files = video_files(video);
+    const AnalysisParams params{data, video, {}, SpeechModel::Rapide};
+
+    tools.whisper.set_mode("fail");
+    JobHandle<AnalysisEvent> interrupted = start_analysis_job(params, RepaintHandle{});
+    std::vector<AnalysisEvent> events = events_of(interrupted);
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(is<AnalysisEvent::Failed>(events.back()));
+    ASSERT_TRUE(fs::is_regular_file(files.working / RESULTS_KEY_FILE)) << "the key stays for the next run";
+
+    const fs::path users_file = folder.path() / "mes-notes.txt";
+    write_file_text(users_file, "à garder");
+    for (Source source : {Source::Moi, Source::Participants})
+        for (const std::string& name : {extracted_track_name(source), chunk_wav_name(source)})
+            fs::create_hard_link(users_file, files.working / name);
+
+    tools.whisper.set_mode("normal");
+    JobHandle<AnalysisEvent> rerun = start_analysis_job(params, RepaintHandle{});
+    events = events_of(rerun);
+    ASSERT_FALSE(events.empty());
+    const auto* failed = std::get_if<AnalysisEvent::Failed>(&events.back().value);
+    EXPECT_TRUE(is<AnalysisEvent::Done>(events.back())) << (failed ? failed->text : "");
+    EXPECT_EQ(read_file_text(users_file), "à garder");
+    EXPECT_EQ(fs::hard_link_count(users_file), 1u) << "the run's files went, the user's stayed";
+    EXPECT_NE(read_file_text(files.transcript_txt).find("Bonjour à tous"), std::string::npos);
+}
