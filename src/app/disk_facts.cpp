@@ -30,7 +30,7 @@ VideoOnDisk read_video(const fs::path& video)
     // Looking at the path never opens it: a pipe or a device is not waited on.
     facts.regular_file = is_existing_regular_file(video);
     facts.transcript_exists = has_transcript(video);
-    facts.text_formatted = read_text_formatting(video_files(video).transcript_txt).formatted;
+    facts.text_formatted = is_formatted_text(video_files(video).transcript_txt);
     return facts;
 }
 

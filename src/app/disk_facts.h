@@ -40,7 +40,7 @@ struct VideoOnDisk {
     std::filesystem::path video;
     bool regular_file = false;      // is_existing_regular_file: FFmpeg may read only those
     bool transcript_exists = false; // has_transcript
-    bool text_formatted = false;    // read_text_formatting of the "txt" file
+    bool text_formatted = false;    // is_formatted_text of the "txt" file
 };
 
 struct DiskFacts {

@@ -20,9 +20,7 @@ RecordingRow read_row(ListedSession session)
         // The guide is named after the video, which a renamed session file
         // no longer matches.
         row.guide_present = row.transcribed && is_existing_regular_file(row.files->guide);
-        TextFormatting formatting = read_text_formatting(row.files->transcript_txt);
-        row.formatted = formatting.formatted;
-        row.formatted_title = std::move(formatting.title);
+        row.formatted_title = formatted_title(row.files->transcript_txt);
     }
     row.session = std::move(session);
     return row;

@@ -30,8 +30,7 @@ struct RecordingRow {
     std::optional<VideoFiles> files;            // none when the session names no video
     bool transcribed = false;                   // has_transcript
     bool guide_present = false;                 // is_existing_regular_file of the guide
-    bool formatted = false;                     // read_text_formatting of the "txt" file
-    std::optional<std::string> formatted_title; // its title, when it has one
+    std::optional<std::string> formatted_title; // of the "txt" file, when it has one
 };
 
 struct RecordingsScanResult {

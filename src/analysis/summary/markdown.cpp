@@ -203,17 +203,16 @@ std::optional<std::string> read_first_line(const std::filesystem::path& file)
 
 std::optional<std::string> formatted_title(const std::filesystem::path& file)
 {
-    return read_text_formatting(file).title;
-}
-
-TextFormatting read_text_formatting(const std::filesystem::path& file)
-{
-    TextFormatting formatting;
     auto line = read_first_line(file);
     if (!line || !line->starts_with("# "))
-        return formatting;
-    formatting.formatted = true;
+        return std::nullopt;
     if (std::string_view title = trim_white_space(std::string_view(*line).substr(2)); !title.empty())
-        formatting.title = std::string(title);
-    return formatting;
+        return std::string(title);
+    return std::nullopt;
+}
+
+bool is_formatted_text(const std::filesystem::path& file)
+{
+    auto line = read_first_line(file);
+    return line && line->starts_with("# ");
 }

@@ -56,14 +56,10 @@ constexpr size_t FIRST_LINE_MAX_BYTES = 16 * 1024;
 std::optional<std::string> read_first_line(const std::filesystem::path& file);
 
 // The title of a formatted transcript text file (first line "# title"), or
-// nothing when the file is not formatted or its title is empty.
+// nothing when the file is not formatted or its title is empty. Whether the
+// recordings list offers the text or its formatting.
 std::optional<std::string> formatted_title(const std::filesystem::path& file);
 
-// What a transcript text file's first line says, read once: the text is
-// formatted when that line starts with "# ", a lone "# " included; the
-// title is formatted_title's. The one rule every page follows.
-struct TextFormatting {
-    bool formatted = false;
-    std::optional<std::string> title;
-};
-TextFormatting read_text_formatting(const std::filesystem::path& file);
+// Whether a transcript text file is formatted: its first line starts with
+// "# ", a lone "# " included. What the transcription panel says of it.
+bool is_formatted_text(const std::filesystem::path& file);

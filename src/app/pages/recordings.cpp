@@ -75,7 +75,7 @@ void recording_row(Ui& ui, const RecordingRow& row, std::optional<RowAction>& ac
         buttons.push_back({"Transcrire", {RowAction::Kind::Transcribe, files->video}});
     }
     if (row.transcribed && files) {
-        if (row.formatted) {
+        if (row.formatted_title) {
             buttons.push_back({"Texte", {RowAction::Kind::Open, files->transcript_txt}});
         } else {
             buttons.push_back({"Mettre en forme", {RowAction::Kind::Format, files->video}});

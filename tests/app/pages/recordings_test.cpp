@@ -109,11 +109,11 @@ TEST(RecordingsList, RowsShowDateStateTitleAndTheButtonsTheirStateAllows)
     EXPECT_EQ(labels, expected);
 }
 
-// The list and the transcription panel follow one rule each: a text is
-// formatted when its first line starts with "# " (a lone "# " has no title
-// to show), and a guide is there when it is a regular file, reached through
-// a link or not, as the transcript itself.
-TEST(RecordingsList, FormattedTextAndGuideFollowTheRulesThePanelFollows)
+// A row offers "Texte", and shows the title, only when the formatted text
+// has a title ("# " then a title on its first line); any other text offers
+// "Mettre en forme". A guide is there when it is a regular file, reached
+// through a link or not, as the transcript itself.
+TEST(RecordingsList, TheTextButtonAndTheTitleFollowTheTextsTitle)
 {
     struct Case {
         std::string name;
@@ -124,8 +124,9 @@ TEST(RecordingsList, FormattedTextAndGuideFollowTheRulesThePanelFollows)
     };
     const std::vector<Case> cases = {
         {"titled", "# Bilan", false, "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}},
-        {"lone hash", "# ", false, "01/03/2025 09:00 · transcrit", {"Index", "Texte"}},
+        {"lone hash", "# ", false, "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}},
         {"no blank after the hash", "#Bilan", false, "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}},
+        {"no hash", "Bilan", false, "01/03/2025 09:00 · transcrit", {"Index", "Mettre en forme"}},
         {"guide through a link", "# Bilan", true, "01/03/2025 09:00 · transcrit · Bilan", {"Index", "Texte"}},
     };
     for (const Case& c : cases) {
