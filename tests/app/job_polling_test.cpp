@@ -209,9 +209,16 @@ TEST(JobPolling, AFinalEventShowsInTheFramesThatFollowIt)
         else
             summary->send(std::get<SummaryEvent>(c.ending));
         d.frame();
-        EXPECT_EQ(app.summary_job.running(), c.formatting_started);
         if (c.formatting_started) {
-            EXPECT_EQ(app.summary_job.stage, "Démarrage du résumé…");
+            // Started in this frame: the panel shows its first stage, unless
+            // the job has already ended (the row's recording has no text to
+            // format), which the same frame then shows in its own words.
+            if (app.summary_job.running())
+                EXPECT_EQ(app.summary_job.stage, "Démarrage du résumé…");
+            else
+                EXPECT_EQ(app.summary_job.error, "Pas de transcription pour cet enregistrement : transcrivez-le d'abord.");
+        } else {
+            EXPECT_FALSE(app.summary_job.running());
         }
         EXPECT_FALSE(app.pending_summary);
         d.frame();
