@@ -105,6 +105,9 @@ bool App::on_exit()
     stop(update_ui.auto_check);
     stop(update_ui.manual_check);
     stop(update_ui.download);
+    // The hotkey listeners are told to stop without a wait of their own: their
+    // threads join the ones let go, waited for below.
+    stop_hotkey_listeners(*this, std::chrono::milliseconds(0));
     for (DroppedJobs::Job& job : dropped_jobs.jobs) {
         job.cancel.raise();
         stopping.push_back(&job.thread);

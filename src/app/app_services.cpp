@@ -31,8 +31,8 @@ AppServices real_app_services()
     };
     services.beep_warning = [] { beep_warning(); };
     services.spawn_recorder = [](RepaintHandle repaint) { return spawn_recorder(std::move(repaint)); };
-    services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint) {
-        return start_hotkey_listener(hotkey, repaint);
+    services.start_hotkey_listener = [](const Hotkey& hotkey, const RepaintHandle& repaint, DroppedJobs& left) {
+        return start_hotkey_listener(hotkey, repaint, left);
     };
     services.start_update_check = [](UpdateSite site, RepaintHandle repaint) {
         return start_update_check(std::move(site), std::move(repaint));

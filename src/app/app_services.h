@@ -42,7 +42,8 @@ struct AppServices {
     // The build's update source; none: no update is ever asked for.
     std::optional<UpdateSite> update_site;
     // Starts a global hotkey listener and waits (bounded) for its first reply.
-    std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&)> start_hotkey_listener;
+    std::function<std::expected<HotkeyListener, HotkeyError>(const Hotkey&, const RepaintHandle&, DroppedJobs&)>
+        start_hotkey_listener;
     // The self-update's check and download jobs (update/workers.h), and the
     // installer's start.
     std::function<JobHandle<UpdateCheckEvent>(UpdateSite, RepaintHandle)> start_update_check;

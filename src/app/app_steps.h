@@ -6,6 +6,8 @@
 #include "app/frame.h"
 #include "recorder/readiness.h"
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,10 @@ void run_update_steps(App& app, FrameIo& frame); // the self-update's checks and
 void handle_recorder_events(App& app, FrameIo& frame); // what the recording worker sent
 void run_zoom_detection(App& app);             // the automatic recording's watch on the meeting
 void update_hotkeys(App& app);                 // the hotkeys' listeners and presses
+// Stops the hotkeys' listeners, each waited for at most `wait` (its own
+// bound when none); a thread still busy then is kept with the jobs let go,
+// which the program's exit waits for.
+void stop_hotkey_listeners(App& app, std::optional<std::chrono::milliseconds> wait);
 // What the pages show of the disk and of the system (page_facts.h): takes
 // what the readers brought, asks each again as the schedule table says, and
 // derives the readiness rows. Right before the pages draw.

@@ -4,6 +4,9 @@
 #include "app/app_steps.h"
 
 #include "app/app.h"
+
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace {
@@ -17,7 +20,7 @@ void listen_once(App& app, HotkeySlot& slot, const std::string& setting, const c
         if (!hotkey)
             return std::unexpected(hotkey.error());
         // The one wait of a frame: bounded, once per recording and hotkey.
-        return app.services.start_hotkey_listener(*hotkey, app.repaint);
+        return app.services.start_hotkey_listener(*hotkey, app.repaint, app.dropped_jobs);
     }();
     if (listener) {
         slot.listener.emplace(std::move(*listener));
@@ -30,13 +33,23 @@ void listen_once(App& app, HotkeySlot& slot, const std::string& setting, const c
 
 } // namespace
 
+void stop_hotkey_listeners(App& app, std::optional<std::chrono::milliseconds> wait)
+{
+    for (HotkeySlot& slot : app.hotkeys) {
+        if (!slot.listener)
+            continue;
+        // A thread still busy is kept for the program's exit to wait for.
+        keep_dropped(app.dropped_jobs, CancelFlag{}, slot.listener->stop(wait));
+        slot.listener.reset();
+    }
+}
+
 void update_hotkeys(App& app)
 {
     if (!is<RecState::Running>(app.rec_state)) {
-        for (HotkeySlot& slot : app.hotkeys) {
-            slot.listener.reset();
+        stop_hotkey_listeners(app, std::nullopt);
+        for (HotkeySlot& slot : app.hotkeys)
             slot.tried = false;
-        }
         return;
     }
     listen_once(app, app.hotkeys[MARKER_HOTKEY], app.config.marker_hotkey, "Marquer un moment important");

@@ -143,7 +143,7 @@ HotkeyListener::HotkeyListener(HotkeyListener&& other) noexcept
 HotkeyListener& HotkeyListener::operator=(HotkeyListener&& other) noexcept
 {
     if (this != &other) {
-        stop();
+        (void)stop();
         presses = std::move(other.presses);
         stop_ = std::exchange(other.stop_, std::nullopt);
         thread_ = std::move(other.thread_);
@@ -154,22 +154,23 @@ HotkeyListener& HotkeyListener::operator=(HotkeyListener&& other) noexcept
 
 HotkeyListener::~HotkeyListener()
 {
-    stop();
+    // Past the bound the thread is dropped (detached) and ends by itself.
+    (void)stop();
 }
 
-void HotkeyListener::stop()
+WorkerThread HotkeyListener::stop(std::optional<std::chrono::milliseconds> wait)
 {
     presses.close();
     if (!stop_)
-        return; // moved from
+        return {}; // moved from, or stopped already
     stop_->request();
-    // Past the bound the thread is dropped (detached) and ends by itself.
-    (void)thread_.wait_for(stop_bound_);
-    thread_ = WorkerThread{};
+    (void)thread_.wait_for(wait.value_or(stop_bound_));
     stop_.reset();
+    return std::move(thread_);
 }
 
-std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& hotkey, const RepaintHandle& repaint)
+std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& hotkey, const RepaintHandle& repaint,
+                                                                 DroppedJobs& left)
 {
     auto stop = HotkeyStopSignal::create();
     if (!stop)
@@ -184,14 +185,16 @@ std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& h
     if (status != ReceiveStatus::Value) {
         // No reply in time, or the thread ended without one: either way the
         // listener counts as stopped. The thread owns all it uses and ends
-        // by itself once it gets through (dropping it here detaches it): the
-        // stop is already raised.
+        // by itself once it gets through, the stop being raised; it is kept
+        // so that the program's exit waits for it.
         stop->request();
+        keep_dropped(left, CancelFlag{}, std::move(thread));
         return std::unexpected(HotkeyError{HotkeyErrorKind::Register, std::string(hotkey_listener_stopped_text)});
     }
     if (!reply) {
         // The thread ends right after a failed reply.
-        (void)thread.wait_for(hotkey_stop_timeout);
+        if (!thread.wait_for(hotkey_stop_timeout))
+            keep_dropped(left, CancelFlag{}, std::move(thread));
         return std::unexpected(reply.error());
     }
     return HotkeyListener(std::move(press_channel.receiver), std::move(*stop), std::move(thread));

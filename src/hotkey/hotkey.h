@@ -15,6 +15,7 @@
 #include "platform/global_hotkey.h"
 #include "sync/channel.h"
 #include "sync/event_sink.h"
+#include "sync/job_handle.h"
 #include "sync/worker_thread.h"
 
 #include <chrono>
@@ -92,10 +93,12 @@ inline constexpr std::chrono::milliseconds hotkey_reply_timeout{2000};
 // leaves the thread to end alone rather than freezing the window.
 inline constexpr std::chrono::milliseconds hotkey_stop_timeout{2000};
 
-// A running listener. Destroying it stops the thread and waits for it (at
-// most `stop_bound`), so the combination is normally free again when the
-// destructor returns (a new recording may register it at once); a thread
-// still busy past the bound is left to end alone, owning all it uses.
+// A running listener. stop() stops the thread and waits for it (at most
+// `stop_bound`), so the combination is normally free again when it returns
+// (a new recording may register it at once); it gives the thread back, ended
+// or not, for a caller that must not leave it running (the program's exit
+// waits for it). Destroying a listener stops it the same way and leaves a
+// thread still busy past the bound to end alone, owning all it uses.
 // Presses not yet received are dropped.
 class HotkeyListener {
 public:
@@ -107,8 +110,11 @@ public:
 
     Receiver<HotkeyPress> presses;
 
+    // Requests the stop and waits for the thread at most `wait` (the
+    // listener's bound when none); the listener listens no more afterwards.
+    [[nodiscard]] WorkerThread stop(std::optional<std::chrono::milliseconds> wait = std::nullopt);
+
 private:
-    void stop();
 
     std::optional<HotkeyStopSignal> stop_;
     WorkerThread thread_;
@@ -120,8 +126,11 @@ private:
 inline constexpr std::string_view hotkey_listener_stopped_text = "thread du raccourci arrêté";
 
 // Starts a listener thread for the combination and waits for its reply
-// (on the calling thread, at most hotkey_reply_timeout).
+// (on the calling thread, at most hotkey_reply_timeout). A thread that gave
+// no reply in time is told to stop and kept in `left`, for the program's
+// exit to wait for.
 // Errors: AlreadyRegistered, or Register with the system's reason or
 // hotkey_listener_stopped_text.
 [[nodiscard]] std::expected<HotkeyListener, HotkeyError> start_hotkey_listener(const Hotkey& hotkey,
-                                                                              const RepaintHandle& repaint);
+                                                                              const RepaintHandle& repaint,
+                                                                              DroppedJobs& left);

@@ -242,3 +242,33 @@ TEST(AppExit, AReaderOfThePagesIsWaitedForWithinTheBound)
     release.set_value();
     EXPECT_TRUE(held.facts.recordings.wait_idle(10s));
 }
+
+// A hotkey listener whose thread does not get through its stop (a display
+// server that no longer answers), still listening when the window closes or
+// let go at the recording's end: the exit waits for it within the same bound
+// as the jobs, and says when it could not.
+TEST(AppExit, AHotkeyListenerThatDoesNotStopIsWaitedForWithinTheBound)
+{
+    for (const bool recording_ended : {false, true}) {
+        SCOPED_TRACE(recording_ended ? "let go at the recording's end" : "still listening");
+        AppDriver d;
+        std::promise<void> release;
+        d.hotkey_thread = [released = release.get_future().share()] {
+            return WorkerThread::start([released] { released.wait(); });
+        };
+        d.hotkey_stop_bound = 100ms;
+        App& app = d.start();
+        app.rec_state.value = RecState::Running{};
+        d.frame();
+        ASSERT_EQ(d.hotkeys_started.size(), 2u);
+        if (recording_ended) {
+            app.rec_state.value = RecState::Idle{};
+            d.frame();
+            ASSERT_FALSE(app.hotkeys[MARKER_HOTKEY].listener);
+        }
+
+        expect_exit_gives_up_at_the_bound(app);
+        release.set_value();
+        EXPECT_TRUE(app.on_exit()) << "the listeners' threads end once they get through";
+    }
+}

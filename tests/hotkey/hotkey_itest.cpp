@@ -84,13 +84,14 @@ protected:
     }
 
     DisplayPtr display_;
+    DroppedJobs left_threads; // listener threads that gave no reply in time
 };
 
 } // namespace
 
 TEST_F(GlobalHotkeys, OnePressPerStrokeWhateverTheLockKeys)
 {
-    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_TRUE(listener) << hotkey_error_to_string(listener.error());
 
     xdotool({"key", marker_keys});
@@ -116,7 +117,7 @@ TEST_F(GlobalHotkeys, OnePressPerStrokeWhateverTheLockKeys)
 
 TEST_F(GlobalHotkeys, HoldingTheKeysDownIsOnePress)
 {
-    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_TRUE(listener) << hotkey_error_to_string(listener.error());
     xdotool({"keydown", marker_keys});
     std::this_thread::sleep_for(1500ms); // well past the key repeat delay
@@ -130,7 +131,7 @@ TEST_F(GlobalHotkeys, HoldingTheKeysDownIsOnePress)
 TEST_F(GlobalHotkeys, ACombinationHeldElsewhereIsAlreadyRegistered)
 {
     ASSERT_TRUE(grab_elsewhere());
-    auto refused = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto refused = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, HotkeyErrorKind::AlreadyRegistered);
     EXPECT_EQ(hotkey_error_to_string(refused.error()),
@@ -139,16 +140,16 @@ TEST_F(GlobalHotkeys, ACombinationHeldElsewhereIsAlreadyRegistered)
 
     // The refused attempt left nothing behind, and two listeners of one
     // combination are refused as well.
-    auto first = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto first = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_TRUE(first) << hotkey_error_to_string(first.error());
-    auto second = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto second = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().kind, HotkeyErrorKind::AlreadyRegistered);
 }
 
 TEST_F(GlobalHotkeys, DroppingTheListenerStopsItPromptlyAndFreesTheCombination)
 {
-    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{});
+    auto listener = start_hotkey_listener(marker_hotkey, RepaintHandle{}, left_threads);
     ASSERT_TRUE(listener) << hotkey_error_to_string(listener.error());
     auto start = std::chrono::steady_clock::now();
     listener = std::unexpected(HotkeyError{});
@@ -161,7 +162,7 @@ TEST_F(GlobalHotkeys, AKeyTheKeyboardLacksIsARegisterError)
 {
     // F24 has no key in the default keymap of the test server; when it has
     // one the combination simply registers.
-    auto listener = start_hotkey_listener(Hotkey{hotkey_mod_control, 135}, RepaintHandle{});
+    auto listener = start_hotkey_listener(Hotkey{hotkey_mod_control, 135}, RepaintHandle{}, left_threads);
     if (listener)
         GTEST_SKIP() << "this keyboard has an F24 key";
     EXPECT_EQ(listener.error(), (HotkeyError{HotkeyErrorKind::Register, "aucune touche du clavier ne donne « F24 »"}));

@@ -275,7 +275,8 @@ TEST_F(RecorderRealObs, MarkersPointAtThePressesInTheVideo)
 {
     auto screen = FilledScreen::show();
     ASSERT_TRUE(screen) << screen.error();
-    auto listener = start_hotkey_listener(Hotkey{7, 120}, RepaintHandle{}); // Ctrl+Alt+Shift+F9
+    DroppedJobs left_threads;
+    auto listener = start_hotkey_listener(Hotkey{7, 120}, RepaintHandle{}, left_threads); // Ctrl+Alt+Shift+F9
     ASSERT_TRUE(listener) << hotkey_error_to_string(listener.error());
     recorder.emplace(spawn_recorder(RepaintHandle(), options));
     ASSERT_TRUE(

@@ -97,8 +97,8 @@ App& AppDriver::start()
         events.emplace(std::move(event_tx));
         return RecorderHandle{std::move(command_tx), std::move(event_rx), WorkerThread{}};
     };
-    services.start_hotkey_listener = [this](const Hotkey& hotkey,
-                                            const RepaintHandle&) -> std::expected<HotkeyListener, HotkeyError> {
+    services.start_hotkey_listener = [this](const Hotkey& hotkey, const RepaintHandle&,
+                                            DroppedJobs&) -> std::expected<HotkeyListener, HotkeyError> {
         if (hotkey_failure)
             return std::unexpected(*hotkey_failure);
         auto stop = HotkeyStopSignal::create();
@@ -107,7 +107,8 @@ App& AppDriver::start()
         auto [press_tx, press_rx] = make_channel<HotkeyPress>();
         hotkeys_started.push_back(hotkey);
         hotkey_presses.push_back(std::move(press_tx));
-        return HotkeyListener(std::move(press_rx), std::move(*stop), WorkerThread{});
+        return HotkeyListener(std::move(press_rx), std::move(*stop), hotkey_thread ? hotkey_thread() : WorkerThread{},
+                              hotkey_stop_bound);
     };
     services.update_site = update_site;
     services.desktop.maker_links = maker_links;

@@ -70,6 +70,10 @@ public:
     // Hotkey listeners: each start succeeds with a listener whose presses the
     // test sends (hotkey_presses, in start order), unless hotkey_failure is set.
     std::optional<HotkeyError> hotkey_failure;
+    // The thread each listener owns (none by default), and how long dropping
+    // a listener waits for it.
+    std::function<WorkerThread()> hotkey_thread;
+    std::chrono::milliseconds hotkey_stop_bound = hotkey_stop_timeout;
     std::vector<Hotkey> hotkeys_started;
     std::vector<Sender<HotkeyPress>> hotkey_presses;
     std::optional<std::filesystem::path> file_to_choose; // the file dialog's answer; none: cancelled
