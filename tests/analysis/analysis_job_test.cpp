@@ -16,18 +16,44 @@ namespace fs = std::filesystem;
 
 using namespace std::chrono_literals;
 
-TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
+namespace {
+
+// The job's events until its end; the last one is the final event.
+std::vector<AnalysisEvent> events_of(JobHandle<AnalysisEvent>& job)
 {
-    TempFolder folder;
-    const fs::path video = folder.path() / "absent.mkv";
-    JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, SpeechModel::Rapide}, RepaintHandle{});
     std::vector<AnalysisEvent> events;
     AnalysisEvent event;
     while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)
         events.push_back(event);
     EXPECT_TRUE(job.thread.wait_for(10s));
-    EXPECT_EQ(events, (std::vector<AnalysisEvent>{
-                          AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
+    return events;
+}
+
+// A video and stand-in tools whose FFmpeg makes a whole run.
+struct StandInRun {
+    TempFolder folder;
+    fs::path data = folder.path() / "donnees";
+    StandInTranscriptionTools tools{data};
+    fs::path video = folder.path() / "cours.mkv";
+    VideoFiles files = video_files(video);
+    AnalysisParams params{data, video, {}, SpeechModel::Rapide};
+
+    StandInRun()
+    {
+        tools.ffmpeg.set_mode("transcribe");
+        write_file_text(video, "vidéo");
+    }
+};
+
+} // namespace
+
+TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
+{
+    TempFolder folder;
+    const fs::path video = folder.path() / "absent.mkv";
+    JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, SpeechModel::Rapide}, RepaintHandle{});
+    EXPECT_EQ(events_of(job), (std::vector<AnalysisEvent>{
+                                  AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
     EXPECT_FALSE(fs::exists(folder.path() / "absent.analyse"));
 }
 
@@ -36,13 +62,8 @@ TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
 // transcribed (stand-in FFmpeg and whisper-cli).
 TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
 {
-    TempFolder folder;
-    const fs::path data = folder.path() / "donnees";
-    StandInTranscriptionTools tools(data);
-    tools.ffmpeg.set_mode("transcribe");
-    const fs::path video = folder.path() / "cours.mkv";
-    write_file_text(video, "vidéo");
-    const VideoFiles files = video_files(video);
+    StandInRun run;
+    const VideoFiles& files = run.files;
     fs::create_directories(files.working);
     const fs::path placed = files.working / whole_source_name(Source::Participants);
     const std::string placed_bytes =
@@ -50,8 +71,7 @@ TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
     write_file_text(placed, placed_bytes);
     write_file_text(files.working / RESULTS_KEY_FILE, "clé d'une autre vidéo\n");
 
-    JobHandle<AnalysisEvent> job =
-        start_analysis_job(AnalysisParams{data, video, {}, SpeechModel::Rapide}, RepaintHandle{});
+    JobHandle<AnalysisEvent> job = start_analysis_job(run.params, RepaintHandle{});
     std::vector<std::string> stages;
     AnalysisEvent event;
     while (job.events.receive_for(event, 30s) == ReceiveStatus::Value) {
@@ -71,50 +91,29 @@ TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
     EXPECT_EQ(std::distance(fs::directory_iterator(files.working), fs::directory_iterator()), 1);
 }
 
-namespace {
-
-// The job's events until its end; the last one is the final event.
-std::vector<AnalysisEvent> events_of(JobHandle<AnalysisEvent>& job)
-{
-    std::vector<AnalysisEvent> events;
-    AnalysisEvent event;
-    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)
-        events.push_back(event);
-    EXPECT_TRUE(job.thread.wait_for(10s));
-    return events;
-}
-
-} // namespace
-
 // After an interrupted run the working folder keeps its key; hard links to a
 // file of the user's then stand at names the next run writes. The run makes
 // new files there: the user's file keeps its bytes and the run succeeds.
 TEST(AnalysisJobShell, HardLinksAtTheNamesARunWritesAreNeverWrittenThrough)
 {
-    TempFolder folder;
-    const fs::path data = folder.path() / "donnees";
-    StandInTranscriptionTools tools(data);
-    tools.ffmpeg.set_mode("transcribe");
-    const fs::path video = folder.path() / "cours.mkv";
-    write_file_text(video, "vidéo");
-    const VideoFiles files = video_files(video);
-    const AnalysisParams params{data, video, {}, SpeechModel::Rapide};
+    StandInRun run;
+    const VideoFiles& files = run.files;
 
-    tools.whisper.set_mode("fail");
-    JobHandle<AnalysisEvent> interrupted = start_analysis_job(params, RepaintHandle{});
+    run.tools.whisper.set_mode("fail");
+    JobHandle<AnalysisEvent> interrupted = start_analysis_job(run.params, RepaintHandle{});
     std::vector<AnalysisEvent> events = events_of(interrupted);
     ASSERT_FALSE(events.empty());
     ASSERT_TRUE(is<AnalysisEvent::Failed>(events.back()));
     ASSERT_TRUE(fs::is_regular_file(files.working / RESULTS_KEY_FILE)) << "the key stays for the next run";
 
-    const fs::path users_file = folder.path() / "mes-notes.txt";
+    const fs::path users_file = run.folder.path() / "mes-notes.txt";
     write_file_text(users_file, "à garder");
     for (Source source : {Source::Moi, Source::Participants})
         for (const std::string& name : {extracted_track_name(source), chunk_wav_name(source)})
             fs::create_hard_link(users_file, files.working / name);
 
-    tools.whisper.set_mode("normal");
-    JobHandle<AnalysisEvent> rerun = start_analysis_job(params, RepaintHandle{});
+    run.tools.whisper.set_mode("normal");
+    JobHandle<AnalysisEvent> rerun = start_analysis_job(run.params, RepaintHandle{});
     events = events_of(rerun);
     ASSERT_FALSE(events.empty());
     const auto* failed = std::get_if<AnalysisEvent::Failed>(&events.back().value);
