@@ -124,8 +124,9 @@ void App::apply_recordings_dir()
     auto same_folder = [&](const std::optional<fs::path>& folder) {
         return folder && path_parts(*folder) == path_parts(chosen);
     };
+    const std::optional<fs::path> in_use = effective_recordings_dir(config.recordings_dir);
     // The folder the setting will name once everything under way lands.
-    if (same_folder(recordings_dir_coming ? recordings_dir_coming : effective_recordings_dir(config.recordings_dir)))
+    if (same_folder(recordings_dir_coming ? recordings_dir_coming : in_use))
         return;
     if (!chosen.is_absolute()) {
         banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
@@ -133,7 +134,7 @@ void App::apply_recordings_dir()
     }
     // The folder in use again while another is being made: that creation no
     // longer changes the setting when it lands.
-    if (same_folder(effective_recordings_dir(config.recordings_dir))) {
+    if (same_folder(in_use)) {
         recordings_dir_coming.reset();
         return;
     }
