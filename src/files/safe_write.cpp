@@ -49,8 +49,10 @@ std::expected<void, std::error_code> write_file_safely(const fs::path& target, s
             return std::unexpected(error);
     }
 
+    // Always a new file: a link left at the temporary name (to a user's
+    // file, or out of the folder) is removed, never written through.
     const fs::path temporary = safe_write_temporary_path(target);
-    auto written = write_file_to_disk(temporary, bytes, access);
+    auto written = write_new_file_to_disk(temporary, bytes, access);
     if (written)
         written = rename_with_retries(temporary, target);
     if (!written) {

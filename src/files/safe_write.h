@@ -1,8 +1,10 @@
 // Replacing files without ever leaving a half-written one.
 //
-// write_file_safely writes the new content beside the target, under the
-// target's name followed by ".tmp", puts it on the disk, then renames it over
-// the target. Whatever happens, the target holds either its previous content
+// write_file_safely writes the new content into a new file beside the
+// target, under the target's name followed by ".tmp", puts it on the disk,
+// then renames it over the target. Whatever stands at the temporary name
+// (a stale file, a link) is removed first, never written through; a folder
+// there makes the write fail. Whatever happens, the target holds either its previous content
 // (or stays absent) or the whole new content. A failed write removes its
 // ".tmp" file (a full disk would otherwise keep it).
 //

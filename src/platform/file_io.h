@@ -15,14 +15,23 @@ enum class FileAccess : unsigned char {
     OwnerOnly, // its owner alone, from its creation on: for files that hold a secret
 };
 
-// Creates the file or truncates it, writes every byte and has the system put
-// the data on the disk before returning, so that a later rename can never
-// expose an empty or partial file after a power cut. On failure the file
-// may be left partly written. With OwnerOnly an existing file is replaced by
-// a new one, so that no one who opened the old one reads the new bytes.
+// Creates the file or truncates it (a link at `path` is followed), writes
+// every byte and has the system put the data on the disk before returning.
+// On failure the file may be left partly written.
 [[nodiscard]] std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path,
-                                                                      std::string_view bytes,
-                                                                      FileAccess access = FileAccess::Default);
+                                                                      std::string_view bytes);
+
+// Writes `bytes` into a new file at `path` and has the system put the data
+// on the disk before returning, so that a later rename can never expose an
+// empty or partial file after a power cut. Whatever file or link stands at
+// `path` is removed first, never followed, and the new file is created
+// exclusively: no byte reaches a file that has another name too (a hard
+// link) or lies elsewhere (a symbolic link's target), and no one who opened
+// the old file reads the new bytes. A folder at `path` is left, and the
+// write fails on it. On failure the new file may be left partly written.
+[[nodiscard]] std::expected<void, std::error_code> write_new_file_to_disk(const std::filesystem::path& path,
+                                                                          std::string_view bytes,
+                                                                          FileAccess access = FileAccess::Default);
 
 // The whole content of a regular file. Anything else (a folder, a named
 // pipe, a device) is refused without waiting for it: the file is opened

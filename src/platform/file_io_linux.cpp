@@ -41,24 +41,9 @@ private:
     int fd_;
 };
 
-} // namespace
-
-std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path, std::string_view bytes,
-                                                        FileAccess access)
+// Writes every byte into the open file, puts them on the disk and closes it.
+std::expected<void, std::error_code> write_all_to_disk(Fd& file, std::string_view bytes)
 {
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    mode_t mode = 0644;
-    if (access == FileAccess::OwnerOnly) {
-        // A fresh file, created 0600: an old one may be readable by others,
-        // or held open by them.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            return std::unexpected(last_error());
-        flags |= O_EXCL;
-        mode = 0600;
-    }
-    Fd file(::open(path.c_str(), flags, mode));
-    if (file.get() < 0)
-        return std::unexpected(last_error());
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
@@ -72,6 +57,31 @@ std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::p
     if (::fsync(file.get()) != 0)
         return std::unexpected(last_error());
     return file.close();
+}
+
+} // namespace
+
+std::expected<void, std::error_code> write_file_to_disk(const std::filesystem::path& path, std::string_view bytes)
+{
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0)
+        return std::unexpected(last_error());
+    return write_all_to_disk(file, bytes);
+}
+
+std::expected<void, std::error_code> write_new_file_to_disk(const std::filesystem::path& path, std::string_view bytes,
+                                                            FileAccess access)
+{
+    // unlink removes a link itself, never its target, and refuses a folder
+    // (EISDIR), which is the write's failure.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(last_error());
+    // Created 0600 when the file holds a secret: from its first byte on.
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.get() < 0)
+        return std::unexpected(last_error());
+    return write_all_to_disk(file, bytes);
 }
 
 std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path)

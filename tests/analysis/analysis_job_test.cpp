@@ -3,6 +3,7 @@
 
 #include "analysis/whisper/whisper_result.h"
 #include "analysis/work_files.h"
+#include "files/safe_write.h"
 #include "session/video_files.h"
 #include "support/fake_tools.h"
 #include "support/temp_folder.h"
@@ -121,4 +122,37 @@ TEST(AnalysisJobShell, HardLinksAtTheNamesARunWritesAreNeverWrittenThrough)
     EXPECT_EQ(read_file_text(users_file), "à garder");
     EXPECT_EQ(fs::hard_link_count(users_file), 1u) << "the run's files went, the user's stayed";
     EXPECT_NE(read_file_text(files.transcript_txt).find("Bonjour à tous"), std::string::npos);
+}
+
+// A link to a user's file at the key's temporary name in a new working
+// folder: the run writes its key into a new file, never through the link,
+// and the key stands as a file of its own.
+TEST(AnalysisJobShell, ALinkAtTheKeysTemporaryNameIsNeverWrittenThrough)
+{
+    enum class Link { Hard, Symbolic };
+    for (Link link : {Link::Hard, Link::Symbolic}) {
+        SCOPED_TRACE(link == Link::Hard ? "hard link" : "symbolic link");
+        StandInRun run;
+        const VideoFiles& files = run.files;
+        const fs::path users_file = run.folder.path() / "mes-notes.txt";
+        write_file_text(users_file, "à garder");
+        fs::create_directories(files.working);
+        const fs::path key_file = files.working / RESULTS_KEY_FILE;
+        const fs::path temporary = safe_write_temporary_path(key_file);
+        if (link == Link::Hard)
+            fs::create_hard_link(users_file, temporary);
+        else
+            fs::create_symlink(users_file, temporary);
+
+        // A failing whisper-cli ends the run with its key kept, to be read.
+        run.tools.whisper.set_mode("fail");
+        JobHandle<AnalysisEvent> job = start_analysis_job(run.params, RepaintHandle{});
+        const std::vector<AnalysisEvent> events = events_of(job);
+        ASSERT_FALSE(events.empty());
+        ASSERT_TRUE(is<AnalysisEvent::Failed>(events.back()));
+        EXPECT_EQ(read_file_text(users_file), "à garder");
+        EXPECT_EQ(fs::hard_link_count(users_file), 1u);
+        EXPECT_EQ(fs::symlink_status(key_file).type(), fs::file_type::regular);
+        EXPECT_TRUE(read_file_text(key_file).starts_with("video=")) << read_file_text(key_file);
+    }
 }

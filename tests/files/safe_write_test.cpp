@@ -1,6 +1,7 @@
 #include "files/safe_write.h"
 
 #include "obs/obs_settings.h"
+#include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "session/session.h"
 #include "settings/config.h"
@@ -56,6 +57,60 @@ TEST(SafeWrite, OverwritesAStaleTemporaryFile)
     ASSERT_TRUE(write_file_safely(target, "new"));
     EXPECT_EQ(read_file_text(target), "new");
     EXPECT_FALSE(fs::exists(temp.path() / "z.json.tmp"));
+}
+
+// A link left at the temporary name, to a user's file or out of the folder:
+// the write makes a new file, the user's file keeps its bytes, nothing lands
+// at a link's target, and the target ends a regular file with the mode of
+// any file the program makes.
+TEST(SafeWrite, ALinkAtTheTemporaryNameIsNeverWrittenThrough)
+{
+    enum class Link { Hard, Symbolic, SymbolicToNothing };
+    struct Case {
+        std::string name;
+        Link link;
+    };
+    const std::vector<Case> cases = {
+        {"hard link to a user's file", Link::Hard},
+        {"symbolic link to a user's file", Link::Symbolic},
+        {"symbolic link to a name that does not exist", Link::SymbolicToNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const fs::path elsewhere = temp.path() / "ailleurs";
+        fs::create_directories(elsewhere);
+        const fs::path users_file = elsewhere / "notes.txt";
+        const fs::path nothing = elsewhere / "rien.txt";
+        write_file_text(users_file, "à garder");
+        const fs::path ordinary = temp.path() / "ordinaire"; // made by the plain write
+        ASSERT_TRUE(write_file_to_disk(ordinary, ""));
+
+        const fs::path target = temp.path() / "dossier" / "z.json";
+        fs::create_directories(target.parent_path());
+        const fs::path temporary = safe_write_temporary_path(target);
+        switch (c.link) {
+        case Link::Hard:
+            fs::create_hard_link(users_file, temporary);
+            break;
+        case Link::Symbolic:
+            fs::create_symlink(users_file, temporary);
+            break;
+        case Link::SymbolicToNothing:
+            fs::create_symlink(nothing, temporary);
+            break;
+        }
+
+        auto written = write_file_safely(target, "nouveau");
+        ASSERT_TRUE(written) << written.error().message();
+        EXPECT_EQ(read_file_text(users_file), "à garder");
+        EXPECT_EQ(fs::hard_link_count(users_file), 1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nothing)));
+        EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+        EXPECT_EQ(read_file_text(target), "nouveau");
+        EXPECT_EQ(fs::status(target).permissions(), fs::status(ordinary).permissions());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    }
 }
 
 TEST(SafeWrite, OwnerOnlyFilesAreNeverReadableByOthers)
