@@ -29,6 +29,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -118,9 +119,13 @@ struct App {
     LatestResult<FolderCreation> recordings_dir_creation{repaint}; // the folder field's folder, made off the frame
     // The folder being made for the recordings setting, the last one typed
     // or chosen, until its creation lands: the field shows it after a
-    // cancelled "Parcourir…", and the creation of a folder asked for before
-    // it changes nothing when it lands.
+    // cancelled "Parcourir…".
     std::optional<std::filesystem::path> recordings_dir_coming;
+    // The number of the last folder typed or chosen that changed what the
+    // setting is to name (the folder in use typed back while another is
+    // being made included). Each creation carries the number it answers; only
+    // the last one's landing changes anything.
+    uint64_t recordings_dir_request = 0;
 
     // Look.
     std::optional<Texture> logo_texture;

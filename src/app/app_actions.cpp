@@ -132,20 +132,22 @@ void App::apply_recordings_dir()
         banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
         return;
     }
-    // The folder in use again while another is being made: that creation no
-    // longer changes the setting when it lands.
+    // A new request: whatever was asked before no longer counts when it
+    // lands, even a creation of this same folder.
+    const uint64_t request = ++recordings_dir_request;
+    // The folder in use again while another is being made: nothing to make.
     if (same_folder(in_use)) {
         recordings_dir_coming.reset();
         return;
     }
-    // Creating it may block on a slow or absent drive: off the frame. The
-    // last folder asked for is the one the setting takes.
+    // Creating it may block on a slow or absent drive: off the frame.
     recordings_dir_coming = chosen;
-    recordings_dir_creation.request([chosen, create = services.create_folders] {
+    recordings_dir_creation.request([request, chosen, create = services.create_folders] {
         const std::error_code error = create(chosen);
         if (error)
-            return FolderCreation{chosen, "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error)};
-        return FolderCreation{chosen, std::nullopt};
+            return FolderCreation{request, chosen,
+                                  "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error)};
+        return FolderCreation{request, chosen, std::nullopt};
     });
 }
 
@@ -154,8 +156,9 @@ void poll_recordings_dir_creation(App& app)
     if (!app.recordings_dir_creation.poll())
         return;
     const FolderCreation& created = *app.recordings_dir_creation.latest();
-    // A folder typed or chosen since then overrides this one.
-    if (app.recordings_dir_coming != created.folder)
+    // A folder typed or chosen since then overrides this one, even when it
+    // is the same folder asked for again.
+    if (created.request != app.recordings_dir_request)
         return;
     app.recordings_dir_coming.reset();
     if (created.error) {

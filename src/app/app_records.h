@@ -62,6 +62,7 @@ inline constexpr std::chrono::milliseconds workers_exit_bound{3000};
 // A recordings folder chosen in the settings, created off the frame before
 // it is taken.
 struct FolderCreation {
+    uint64_t request = 0; // the number of the folder typed or chosen it answers (App::recordings_dir_request)
     std::filesystem::path folder;
     std::optional<std::string> error; // "Dossier inutilisable (…) : …"; none when the folder exists
 };

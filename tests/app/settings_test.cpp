@@ -6,11 +6,14 @@
 #include "files/folders.h"
 #include "settings/config.h"
 #include "support/app_driver.h"
+#include "support/recorded_session.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -401,6 +404,94 @@ TEST(SettingsPage, TheLastFolderTypedOrChosenWinsOverOneStillBeingMade)
             EXPECT_TRUE(saved.is_null()) << saved.dump();
         else
             EXPECT_EQ(saved["recordings_dir"], last.string());
+    }
+}
+
+// Folder A typed and left; its creation is slow and fails for a passing
+// reason. Meanwhile B is typed, then A again, whose second creation waits
+// behind the first and succeeds. Only the landing of the last folder asked
+// for counts: the failure of the first changes nothing, whether a frame
+// comes between the two landings or not.
+TEST(SettingsPage, TheSecondCreationOfAFolderTypedAgainIsTheOneThatCounts)
+{
+    struct Case {
+        std::string name;
+        bool frame_between; // a frame takes the first landing before the second
+    };
+    const std::vector<Case> cases = {
+        {"a frame between the two landings", true},
+        {"both landed before a frame", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each creation is held on its own gate; the first one fails.
+        struct Gate {
+            std::promise<void> started;
+            std::promise<void> release;
+        };
+        auto gates = std::make_shared<std::array<Gate, 2>>();
+        auto calls = std::make_shared<std::atomic<size_t>>(0);
+        std::array<std::shared_future<void>, 2> released = {(*gates)[0].release.get_future().share(),
+                                                            (*gates)[1].release.get_future().share()};
+        std::filesystem::path old_folder;
+        SettingsPage s([&](AppDriver& d) {
+            old_folder = d.use_recordings_folder();
+            d.create_folders = [=](const std::filesystem::path& folder) {
+                const size_t call = (*calls)++;
+                if (call >= gates->size())
+                    return std::make_error_code(std::errc::too_many_files_open);
+                (*gates)[call].started.set_value();
+                released[call].wait();
+                if (call == 0)
+                    return std::make_error_code(std::errc::no_such_device); // the drive is not there yet
+                std::error_code error;
+                std::filesystem::create_directories(folder, error);
+                return error;
+            };
+        });
+        write_finished_recording(old_folder / "2025-03-01", "Bilan ancien");
+        const std::filesystem::path a = s.d.temp.path() / "A";
+        const std::filesystem::path b = s.d.temp.path() / "B";
+        s.tab("Enregistrement");
+        s.forget_saved();
+
+        auto type_and_leave = [&](const std::filesystem::path& folder) {
+            s.d.app->pages.settings.recordings_dir_text = folder.string();
+            s.click("dossier");
+            s.click("Dossier des enregistrements");
+        };
+        type_and_leave(a);
+        (*gates)[0].started.get_future().wait();
+        type_and_leave(b);
+        type_and_leave(a);
+
+        (*gates)[0].release.set_value();
+        if (c.frame_between) {
+            // The second creation has started: the first one's result is in.
+            (*gates)[1].started.get_future().wait();
+            poll_recordings_dir_creation(*s.d.app);
+            s.frame();
+            EXPECT_EQ(s.d.app->config.recordings_dir, old_folder);
+            EXPECT_FALSE(s.d.app->banner) << *s.d.app->banner;
+            EXPECT_TRUE(s.d.saved_config().is_null()) << s.d.saved_config().dump();
+        }
+        (*gates)[1].release.set_value();
+        s.take_made_folder();
+        s.frame();
+        EXPECT_EQ(*calls, 2u) << "B waited behind the first creation and was replaced before it ran";
+
+        EXPECT_TRUE(std::filesystem::is_directory(a));
+        EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text, a.string());
+        EXPECT_EQ(s.d.app->config.recordings_dir, a);
+        EXPECT_EQ(s.d.saved_config()["recordings_dir"], a.string());
+        EXPECT_FALSE(s.d.app->banner) << *s.d.app->banner;
+
+        write_finished_recording(a / "2025-03-01", "Bilan A");
+        s.d.app->page = Page::Home;
+        s.d.frame();
+        s.d.frame();
+        EXPECT_TRUE(s.d.shows_text("Bilan A"));
+        EXPECT_FALSE(s.d.shows_text("Bilan ancien"));
     }
 }
 
