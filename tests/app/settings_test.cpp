@@ -73,6 +73,13 @@ struct SettingsPage {
         poll_recordings_dir_creation(*d.app);
     }
     void forget_saved() { std::filesystem::remove(*d.data_folder / "config.json"); }
+    // A folder typed in the recordings folder's field, which is then left.
+    void type_and_leave(const std::filesystem::path& folder)
+    {
+        d.app->pages.settings.recordings_dir_text = folder.string();
+        click("dossier");
+        click("Dossier des enregistrements");
+    }
 
     // The device lists read on the helper thread, then taken by a frame.
     void finish_device_reading()
@@ -305,9 +312,7 @@ TEST(SettingsPage, ACancelledParcourirWhileATypedFolderIsMadeShowsThatFolder)
     });
     s.tab("Enregistrement");
     const std::filesystem::path typed = s.d.temp.path() / "Tapé";
-    s.d.app->pages.settings.recordings_dir_text = typed.string();
-    s.click("dossier");
-    s.click("Dossier des enregistrements"); // the field is left: the folder is being made
+    s.type_and_leave(typed); // the folder is being made
     ASSERT_TRUE(s.d.app->recordings_dir_creation.busy());
 
     s.click("Parcourir…"); // and cancelled
@@ -361,21 +366,16 @@ TEST(SettingsPage, TheLastFolderTypedOrChosenWinsOverOneStillBeingMade)
         const std::filesystem::path in_use = *effective_recordings_dir(before);
         s.forget_saved();
 
-        auto type_and_leave = [&](const std::filesystem::path& folder) {
-            s.d.app->pages.settings.recordings_dir_text = folder.string();
-            s.click("dossier");
-            s.click("Dossier des enregistrements");
-        };
-        type_and_leave(first);
+        s.type_and_leave(first);
         first_started->get_future().wait(); // under way: a later folder waits behind it
         std::filesystem::path last = in_use;
         switch (c.then) {
         case Then::TypeTheFolderInUse:
-            type_and_leave(in_use);
+            s.type_and_leave(in_use);
             break;
         case Then::TypeAnother:
             last = places.path() / "Troisième";
-            type_and_leave(last);
+            s.type_and_leave(last);
             break;
         case Then::ChooseAnother:
             last = places.path() / "Choisi";
@@ -455,15 +455,10 @@ TEST(SettingsPage, TheSecondCreationOfAFolderTypedAgainIsTheOneThatCounts)
         s.tab("Enregistrement");
         s.forget_saved();
 
-        auto type_and_leave = [&](const std::filesystem::path& folder) {
-            s.d.app->pages.settings.recordings_dir_text = folder.string();
-            s.click("dossier");
-            s.click("Dossier des enregistrements");
-        };
-        type_and_leave(a);
+        s.type_and_leave(a);
         (*gates)[0].started.get_future().wait();
-        type_and_leave(b);
-        type_and_leave(a);
+        s.type_and_leave(b);
+        s.type_and_leave(a);
 
         (*gates)[0].release.set_value();
         if (c.frame_between) {
