@@ -4,9 +4,9 @@
 // target, under the target's name followed by ".tmp", puts it on the disk,
 // then renames it over the target. Whatever stands at the temporary name
 // (a stale file, a link) is removed first, never written through; a folder
-// there makes the write fail. Whatever happens, the target holds either its previous content
-// (or stays absent) or the whole new content. A failed write removes its
-// ".tmp" file (a full disk would otherwise keep it).
+// there makes the write fail. Whatever happens, the target holds either its
+// previous content (or stays absent) or the whole new content. A failed
+// write removes its ".tmp" file (a full disk would otherwise keep it).
 //
 // Both calls block the calling thread, for about 2 s when the target stays
 // locked. One writer per target at a time: two concurrent writes of the same
