@@ -71,6 +71,8 @@ struct App {
     void clear_summary();
 
     void send_recorder_command(RecorderCommand command);
+    // Shows a text in the record page's red banner, in place of the last one.
+    void show_banner(std::string text);
     AppClock::time_point now() const { return services.desktop.now(); }
 
     // The window's helpers and what the system gives.
@@ -100,6 +102,10 @@ struct App {
     AppClock::time_point levels_updated_at;
     std::vector<std::string> notices;
     std::optional<std::string> banner;
+    // How many texts show_banner has shown: work asked for while one text
+    // showed tells by this number, when it lands, whether that text is still
+    // the one shown.
+    uint64_t banners_shown = 0;
     std::optional<FinishedBanner> finished_banner;
     std::optional<Flash> flash;
     Questions questions;

@@ -65,7 +65,7 @@ void poll_settings_save(App& app)
         return;
     const SettingsWrite& written = *app.settings_save.latest();
     if (written.error && written.shown)
-        app.banner = *written.error;
+        app.show_banner(*written.error);
 }
 
 void App::start_recording(bool is_sound_test)
@@ -76,7 +76,7 @@ void App::start_recording(bool is_sound_test)
         return;
     std::optional<fs::path> folder = effective_recordings_dir(config.recordings_dir);
     if (!obs_path || !folder) {
-        banner = "OBS ou le dossier des enregistrements est introuvable.";
+        show_banner("OBS ou le dossier des enregistrements est introuvable.");
         return;
     }
     // A failure of this write is not shown: the banner is cleared below as
@@ -129,7 +129,7 @@ void App::apply_recordings_dir()
     if (same_folder(recordings_dir_coming ? recordings_dir_coming : in_use))
         return;
     if (!chosen.is_absolute()) {
-        banner = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
+        show_banner("Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.");
         return;
     }
     // A new request: whatever was asked before no longer counts when it
@@ -142,12 +142,12 @@ void App::apply_recordings_dir()
     }
     // Creating it may block on a slow or absent drive: off the frame.
     recordings_dir_coming = chosen;
-    recordings_dir_creation.request([request, chosen, create = services.create_folders] {
+    recordings_dir_creation.request([request, shown = banners_shown, chosen, create = services.create_folders] {
         const std::error_code error = create(chosen);
         if (error)
-            return FolderCreation{request, chosen,
+            return FolderCreation{request, shown, chosen,
                                   "Dossier inutilisable (" + chosen.string() + ") : " + os_error_text(error)};
-        return FolderCreation{request, chosen, std::nullopt};
+        return FolderCreation{request, shown, chosen, std::nullopt};
     });
 }
 
@@ -162,12 +162,21 @@ void poll_recordings_dir_creation(App& app)
         return;
     app.recordings_dir_coming.reset();
     if (created.error) {
-        app.banner = *created.error;
+        app.show_banner(*created.error);
         return;
     }
-    app.banner.reset();
+    // The banner shown when the folder was asked for is answered; one shown
+    // since then (a recording's failure, a folder refused) is not.
+    if (app.banners_shown == created.banner)
+        app.banner.reset();
     app.config.recordings_dir = created.folder;
     app.save_settings();
+}
+
+void App::show_banner(std::string text)
+{
+    banner = std::move(text);
+    ++banners_shown;
 }
 
 void App::start_transcription(const fs::path& video)

@@ -63,6 +63,7 @@ inline constexpr std::chrono::milliseconds workers_exit_bound{3000};
 // it is taken.
 struct FolderCreation {
     uint64_t request = 0; // the number of the folder typed or chosen it answers (App::recordings_dir_request)
+    uint64_t banner = 0;  // the banner shown when it was asked for (App::banners_shown)
     std::filesystem::path folder;
     std::optional<std::string> error; // "Dossier inutilisable (…) : …"; none when the folder exists
 };

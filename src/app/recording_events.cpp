@@ -156,7 +156,7 @@ void handle(App& app, FrameIo& frame, RecorderEvent& event)
             } else if constexpr (std::is_same_v<E, RecorderEvent::Failed>) {
                 app.sound_test.running = false;
                 app.rec_state.value = RecState::Idle{};
-                app.banner = std::move(e.text);
+                app.show_banner(std::move(e.text));
                 raise_fact_trigger(app.facts, FactTrigger::JobEnded); // a failed recording may have left its session
                 if (app.questions.close_after_stop)
                     frame.close_now = true;

@@ -70,7 +70,7 @@ void continue_automatic_start(App& app, AppClock::time_point now)
     const bool blocked = std::any_of(rows.begin(), rows.end(),
                                      [](const CheckRow& row) { return row.level == CheckLevel::Blocking; });
     if (blocked) {
-        app.banner = blocked_text;
+        app.show_banner(blocked_text);
         return;
     }
     app.zoom.auto_started = true;

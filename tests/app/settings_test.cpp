@@ -490,6 +490,106 @@ TEST(SettingsPage, TheSecondCreationOfAFolderTypedAgainIsTheOneThatCounts)
     }
 }
 
+// Folder A typed and left; its creation is held while something else may
+// show a banner. Once A's creation has landed and a frame has taken it, the
+// banner shown when A was asked for is gone if A was made, or replaced by
+// A's failure; a banner shown after A was asked for stays when A is made.
+TEST(SettingsPage, AFolderMadeClearsOnlyTheBannerShownWhenItWasAskedFor)
+{
+    enum class Before { Nothing, AnUnusableFolder };                       // before A is asked for
+    enum class Meanwhile { Nothing, ARelativePathTyped, ARecordingFails }; // while A is being made
+    struct Case {
+        std::string name;
+        Before before;
+        Meanwhile meanwhile;
+        bool made;          // A's creation succeeds
+        std::string banner; // the banner's start once A has landed ("$A" stands for A); empty: no banner
+    };
+    const std::string relative = "Le dossier doit être un chemin complet, par exemple C:\\Users\\vous\\Videos.";
+    const std::string recording_failed = "OBS ne répond pas.";
+    const std::vector<Case> cases = {
+        {"a relative path typed while A is made", Before::Nothing, Meanwhile::ARelativePathTyped, true, relative},
+        {"a recording failed while A is made", Before::Nothing, Meanwhile::ARecordingFails, true, recording_failed},
+        {"an unusable folder shown before A is asked for", Before::AnUnusableFolder, Meanwhile::Nothing, true, ""},
+        {"A cannot be made", Before::Nothing, Meanwhile::Nothing, false, "Dossier inutilisable ($A) : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder places;
+        const std::filesystem::path a = places.path() / "A";
+        const std::filesystem::path unusable = places.path() / "X";
+        auto a_started = std::make_shared<std::promise<void>>();
+        std::promise<void> a_release;
+        std::shared_future<void> a_released = a_release.get_future().share();
+        std::filesystem::path old_folder;
+        SettingsPage s([&](AppDriver& d) {
+            old_folder = d.use_recordings_folder();
+            d.create_folders = [=, made = c.made](const std::filesystem::path& folder) {
+                if (folder == unusable)
+                    return std::make_error_code(std::errc::permission_denied);
+                a_started->set_value();
+                a_released.wait();
+                if (!made)
+                    return std::make_error_code(std::errc::no_such_device);
+                std::error_code error;
+                std::filesystem::create_directories(folder, error);
+                return error;
+            };
+        });
+        s.tab("Enregistrement");
+        s.forget_saved();
+
+        if (c.before == Before::AnUnusableFolder) {
+            s.type_and_leave(unusable);
+            s.take_made_folder();
+            s.frame();
+            ASSERT_TRUE(s.d.app->banner);
+            ASSERT_EQ(s.d.app->banner->rfind("Dossier inutilisable (" + unusable.string() + ") : ", 0), 0u)
+                << *s.d.app->banner;
+        }
+        s.type_and_leave(a);
+        ASSERT_EQ(a_started->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::ARelativePathTyped:
+            s.type_and_leave("Cours");
+            ASSERT_EQ(s.d.app->banner, relative);
+            break;
+        case Meanwhile::ARecordingFails:
+            s.d.app->start_recording(false);
+            s.d.frame();
+            s.d.events->send(RecorderEvent{RecorderEvent::Failed{recording_failed}});
+            s.d.frame();
+            ASSERT_EQ(s.d.app->banner, recording_failed);
+            s.d.app->page = Page::Settings;
+            break;
+        }
+
+        // A's creation lands, and a whole frame takes it.
+        a_release.set_value();
+        ASSERT_TRUE(s.d.app->recordings_dir_creation.wait_idle(std::chrono::seconds(10)));
+        s.d.frame();
+        EXPECT_EQ(s.d.app->pages.settings.recordings_dir_text,
+                  c.meanwhile == Meanwhile::ARelativePathTyped ? std::string("Cours") : a.string());
+        EXPECT_EQ(s.d.app->config.recordings_dir, c.made ? a : old_folder);
+        const nlohmann::json saved = s.d.saved_config();
+        if (c.made)
+            EXPECT_EQ(saved["recordings_dir"], a.string());
+        else
+            EXPECT_TRUE(saved.is_null()) << saved.dump();
+        if (c.banner.empty()) {
+            EXPECT_FALSE(s.d.app->banner) << *s.d.app->banner;
+        } else {
+            std::string start = c.banner;
+            if (const size_t at = start.find("$A"); at != std::string::npos)
+                start.replace(at, 2, a.string());
+            const std::string shown = s.d.app->banner.value_or("(no banner)");
+            EXPECT_TRUE(shown.starts_with(start)) << shown;
+        }
+    }
+}
+
 TEST(SettingsPage, TheZoomFollowsADragAndIsSavedWhenItEnds)
 {
     SettingsPage s([](AppDriver& d) { d.config->ui_scale = 1.0f; });
