@@ -11,10 +11,10 @@
 // Both calls block the calling thread, for about 2 s when the target stays
 // locked. One writer per target at a time: two writes of the same target
 // that overlap remove each other's temporary file, and one of them fails
-// with its error. The other may by then have renamed over the target the
-// file that the failing one is still writing: it reports success, and the
-// target shows that content before it is whole, and keeps it partial if
-// that write fails before its end.
+// with its error, or both do. A write that does not fail may by then have
+// renamed over the target the file that the failing one is still writing:
+// it reports success, and the target shows that content before it is whole,
+// and keeps it partial if that write fails before its end.
 //
 // Errors are the system's own, unchanged; callers make the sentence with
 // write_error_text.
