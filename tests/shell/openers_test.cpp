@@ -99,8 +99,13 @@ private:
         const std::string prefix = bin().string() + "/";
         std::error_code error;
         for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::string text;
+            try {
+                std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+                text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            } catch (const std::ios_base::failure&) {
+                continue; // the process ended while it was read (ESRCH)
+            }
             if (text.find('\0' + prefix) != std::string::npos || text.starts_with(prefix))
                 return true;
         }
