@@ -543,9 +543,8 @@ TEST(SettingsPage, AFolderMadeClearsOnlyTheBannerShownWhenItWasAskedFor)
             s.type_and_leave(unusable);
             s.take_made_folder();
             s.frame();
-            ASSERT_TRUE(s.d.app->banner);
-            ASSERT_EQ(s.d.app->banner->rfind("Dossier inutilisable (" + unusable.string() + ") : ", 0), 0u)
-                << *s.d.app->banner;
+            const std::string shown = s.d.app->banner.value_or("(no banner)");
+            ASSERT_TRUE(shown.starts_with("Dossier inutilisable (" + unusable.string() + ") : ")) << shown;
         }
         s.type_and_leave(a);
         ASSERT_EQ(a_started->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -1,5 +1,6 @@
 #include "shell/openers.h"
 
+#include "platform/file_io.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -99,14 +99,9 @@ private:
         const std::string prefix = bin().string() + "/";
         std::error_code error;
         for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            std::string text;
-            try {
-                std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-                text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            } catch (const std::ios_base::failure&) {
-                continue; // the process ended while it was read (ESRCH)
-            }
-            if (text.find('\0' + prefix) != std::string::npos || text.starts_with(prefix))
+            // A process that ends while it is read gives an error (ESRCH).
+            const auto text = read_regular_file(entry.path() / "cmdline");
+            if (text && (text->find('\0' + prefix) != std::string::npos || text->starts_with(prefix)))
                 return true;
         }
         return false;
