@@ -6,6 +6,7 @@
 
 #include "analysis/whisper/whisper_result.h"
 #include "support/fake_tools.h"
+#include "support/job_events.h"
 #include "support/temp_folder.h"
 #include "support/whisper_json.h"
 #include "text/utf8.h"
@@ -19,8 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Four seconds of test pattern with a 440 Hz tone on the first audio track
 // and an 880 Hz tone on the second, or the tone alone for a sound file.
@@ -60,22 +59,12 @@ struct AnalysisScene {
         fs::create_symlink(peers.vad_speech, data / MODELS_FOLDER / VOICE_DETECTOR_FILE);
     }
 
-    // Every event up to the closing of the channel; `on_event` may cancel.
+    // Every event of a job on the scene; `on_event` may cancel.
     std::vector<AnalysisEvent> run(const std::function<void(const AnalysisEvent&, const CancelFlag&)>& on_event = {})
     {
         JobHandle<AnalysisEvent> job =
             start_analysis_job(AnalysisParams{data, video, "Morvela", speech_model}, RepaintHandle{});
-        std::vector<AnalysisEvent> events;
-        for (;;) {
-            AnalysisEvent event;
-            if (job.events.receive_for(event, 120s) != ReceiveStatus::Value)
-                break;
-            if (on_event)
-                on_event(event, job.cancel);
-            events.push_back(std::move(event));
-        }
-        EXPECT_TRUE(job.thread.wait_for(10s));
-        return events;
+        return job_events(job, on_event);
     }
 
     // Cancelled as soon as Participants' transcription is announced: Moi is done.

@@ -6,6 +6,7 @@
 #include "files/safe_write.h"
 #include "session/video_files.h"
 #include "support/fake_tools.h"
+#include "support/job_events.h"
 #include "support/temp_folder.h"
 #include "support/whisper_json.h"
 
@@ -15,20 +16,7 @@
 
 namespace fs = std::filesystem;
 
-using namespace std::chrono_literals;
-
 namespace {
-
-// The job's events until its end; the last one is the final event.
-std::vector<AnalysisEvent> events_of(JobHandle<AnalysisEvent>& job)
-{
-    std::vector<AnalysisEvent> events;
-    AnalysisEvent event;
-    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value)
-        events.push_back(event);
-    EXPECT_TRUE(job.thread.wait_for(10s));
-    return events;
-}
 
 // A video and stand-in tools whose FFmpeg makes a whole run.
 struct StandInRun {
@@ -53,7 +41,7 @@ TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
     TempFolder folder;
     const fs::path video = folder.path() / "absent.mkv";
     JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, SpeechModel::Rapide}, RepaintHandle{});
-    EXPECT_EQ(events_of(job), (std::vector<AnalysisEvent>{
+    EXPECT_EQ(job_events(job), (std::vector<AnalysisEvent>{
                                   AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
     EXPECT_FALSE(fs::exists(folder.path() / "absent.analyse"));
 }
@@ -73,15 +61,14 @@ TEST(AnalysisJobShell, AWholeSourcePlacedByTheUserIsTakenWhateverTheKeyAndKept)
     write_file_text(files.working / RESULTS_KEY_FILE, "clé d'une autre vidéo\n");
 
     JobHandle<AnalysisEvent> job = start_analysis_job(run.params, RepaintHandle{});
+    const std::vector<AnalysisEvent> events = job_events(job);
     std::vector<std::string> stages;
-    AnalysisEvent event;
-    while (job.events.receive_for(event, 30s) == ReceiveStatus::Value) {
+    for (const AnalysisEvent& event : events)
         if (const auto* stage = std::get_if<AnalysisEvent::Stage>(&event.value))
             stages.push_back(stage->text);
-    }
-    EXPECT_TRUE(job.thread.wait_for(10s));
-    const auto* failed = std::get_if<AnalysisEvent::Failed>(&event.value);
-    ASSERT_TRUE(is<AnalysisEvent::Done>(event)) << (failed ? failed->text : "");
+    ASSERT_FALSE(events.empty());
+    const auto* failed = std::get_if<AnalysisEvent::Failed>(&events.back().value);
+    ASSERT_TRUE(is<AnalysisEvent::Done>(events.back())) << (failed ? failed->text : "");
 
     const std::string transcript = read_file_text(files.transcript_txt);
     EXPECT_NE(transcript.find("Participants : Phrase placée à la main"), std::string::npos) << transcript;
@@ -102,7 +89,7 @@ TEST(AnalysisJobShell, HardLinksAtTheNamesARunWritesAreNeverWrittenThrough)
 
     run.tools.whisper.set_mode("fail");
     JobHandle<AnalysisEvent> interrupted = start_analysis_job(run.params, RepaintHandle{});
-    std::vector<AnalysisEvent> events = events_of(interrupted);
+    std::vector<AnalysisEvent> events = job_events(interrupted);
     ASSERT_FALSE(events.empty());
     ASSERT_TRUE(is<AnalysisEvent::Failed>(events.back()));
     ASSERT_TRUE(fs::is_regular_file(files.working / RESULTS_KEY_FILE)) << "the key stays for the next run";
@@ -115,7 +102,7 @@ TEST(AnalysisJobShell, HardLinksAtTheNamesARunWritesAreNeverWrittenThrough)
 
     run.tools.whisper.set_mode("normal");
     JobHandle<AnalysisEvent> rerun = start_analysis_job(run.params, RepaintHandle{});
-    events = events_of(rerun);
+    events = job_events(rerun);
     ASSERT_FALSE(events.empty());
     const auto* failed = std::get_if<AnalysisEvent::Failed>(&events.back().value);
     EXPECT_TRUE(is<AnalysisEvent::Done>(events.back())) << (failed ? failed->text : "");
@@ -147,7 +134,7 @@ TEST(AnalysisJobShell, ALinkAtTheKeysTemporaryNameIsNeverWrittenThrough)
         // A failing whisper-cli ends the run with its key kept, to be read.
         run.tools.whisper.set_mode("fail");
         JobHandle<AnalysisEvent> job = start_analysis_job(run.params, RepaintHandle{});
-        const std::vector<AnalysisEvent> events = events_of(job);
+        const std::vector<AnalysisEvent> events = job_events(job);
         ASSERT_FALSE(events.empty());
         ASSERT_TRUE(is<AnalysisEvent::Failed>(events.back()));
         EXPECT_EQ(read_file_text(users_file), "à garder");

@@ -427,7 +427,7 @@ TEST(AppJobActions, ANewJobReplacesAndStopsTheRunningOne)
 // and the transcription still ends cancelled.
 TEST(AppJobActions, ACancelDuringTheCapturesStillWritesTheGuide)
 {
-    AppDriver d;
+    ReadyDriver d;
     StandInTranscriptionTools tools(*d.data_folder);
     tools.ffmpeg.set_mode("hang-slides"); // two images made, then FFmpeg hangs
     const fs::path ready = tools.ffmpeg.path().string() + ".ready";
@@ -438,16 +438,18 @@ TEST(AppJobActions, ACancelDuringTheCapturesStillWritesTheGuide)
 
     App& app = d.start();
     app.start_transcription(video);
-    ASSERT_TRUE(call_beside_pipe(ready, [&] { return read_file_text(ready); }, 30s))
-        << "FFmpeg never reached the captures";
+    ASSERT_TRUE(call_beside_job_pipe(ready, [&] { return read_file_text(ready); },
+                                     [&] { return app.analysis_job.handle->thread.is_finished(); }))
+        << "the transcription ended before FFmpeg reached the captures";
     EXPECT_TRUE(fs::exists(files.transcript_txt));
     app.cancel_transcription();
-    for (int frames = 0; app.analysis_job.running() && frames < 100; ++frames) {
-        d.wait_for_repaint(300ms);
+    // Every event the job sends comes with a repaint request; the second is
+    // only how often the loop looks again.
+    while (app.analysis_job.running()) {
+        (void)d.wait_for_repaint(1s);
         d.frame();
     }
 
-    ASSERT_FALSE(app.analysis_job.running());
     EXPECT_EQ(app.analysis_job.error, TRANSCRIPTION_CANCELLED_TEXT);
     EXPECT_FALSE(app.analysis_job.result);
     const std::string guide = read_file_text(files.guide);

@@ -194,8 +194,9 @@ TEST(AppExit, NoChildProgramOfATranscriptionOutlivesIt)
 
         App& app = d.start();
         app.start_transcription(video);
-        auto hanging = call_beside_pipe(ready, [&] { return read_file_text(ready); }, 30s);
-        ASSERT_TRUE(hanging) << "FFmpeg never said it hangs";
+        auto hanging = call_beside_job_pipe(ready, [&] { return read_file_text(ready); },
+                                            [&] { return app.analysis_job.handle->thread.is_finished(); });
+        ASSERT_TRUE(hanging) << "the transcription ended before FFmpeg said it hangs";
         ASSERT_EQ(children_named("ffmpeg"), 1);
 
         EXPECT_TRUE(app.on_exit());

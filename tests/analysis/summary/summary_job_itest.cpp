@@ -4,14 +4,13 @@
 #include "analysis/summary/summary_job.h"
 
 #include "support/fake_tools.h"
+#include "support/job_events.h"
 #include "support/temp_folder.h"
 #include "tools/catalogue.h"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-
-using namespace std::chrono_literals;
 
 using RealSummaryJob = PeerRuns;
 
@@ -29,11 +28,7 @@ TEST_F(RealSummaryJob, RunsTheInstalledEngineToAFinalEvent)
     write_file_text(folder.path() / "cours.txt", transcript);
 
     JobHandle<SummaryEvent> job = start_summary_job(SummaryParams{data, video}, RepaintHandle{});
-    std::vector<SummaryEvent> events;
-    SummaryEvent event;
-    while (job.events.receive_for(event, 120s) == ReceiveStatus::Value)
-        events.push_back(event);
-    ASSERT_TRUE(job.thread.wait_for(10s));
+    const std::vector<SummaryEvent> events = job_events(job);
     ASSERT_FALSE(events.empty());
     EXPECT_FALSE(is<SummaryEvent::Download>(events.back()));
     EXPECT_EQ(events.front(), SummaryEvent{SummaryEvent::Stage{"Mise en forme de la transcription"}});

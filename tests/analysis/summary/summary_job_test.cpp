@@ -3,6 +3,7 @@
 #include "analysis/summary/summary_job.h"
 
 #include "support/fake_tools.h"
+#include "support/job_events.h"
 #include "support/temp_folder.h"
 #include "tools/catalogue.h"
 
@@ -11,8 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string TRANSCRIPT = "[00:00:05] Moi : Bonjour à tous, on commence le point sur le budget.\n"
                                "[00:00:09] Participants : Merci, le budget du trimestre est validé par la direction.\n";
@@ -36,22 +35,11 @@ struct SummaryScene {
         write_file_text(txt, TRANSCRIPT);
     }
 
-    // Every event up to the closing of the channel; `on_event` may cancel.
+    // Every event of a job on the scene; `on_event` may cancel.
     std::vector<SummaryEvent> run(const std::function<void(const SummaryEvent&, const CancelFlag&)>& on_event = {})
     {
         JobHandle<SummaryEvent> job = start_summary_job(SummaryParams{data, video}, RepaintHandle{});
-        std::vector<SummaryEvent> events;
-        for (;;) {
-            SummaryEvent event;
-            ReceiveStatus status = job.events.receive_for(event, 60s);
-            if (status != ReceiveStatus::Value)
-                break;
-            if (on_event)
-                on_event(event, job.cancel);
-            events.push_back(std::move(event));
-        }
-        EXPECT_TRUE(job.thread.wait_for(10s));
-        return events;
+        return job_events(job, on_event);
     }
 };
 
@@ -162,5 +150,5 @@ TEST(SummaryJob, AJobWhoseWindowHasGoneEndsWithoutSendingMore)
     SummaryScene scene;
     JobHandle<SummaryEvent> job = start_summary_job(SummaryParams{scene.data, scene.video}, RepaintHandle{});
     job.events = Receiver<SummaryEvent>{}; // the window drops its end
-    EXPECT_TRUE(job.thread.wait_for(30s));
+    wait_for_thread_end(job.thread);
 }
