@@ -42,7 +42,7 @@ TEST(AnalysisJobShell, AMissingVideoEndsWithItsOneFailedEvent)
     const fs::path video = folder.path() / "absent.mkv";
     JobHandle<AnalysisEvent> job = start_analysis_job(AnalysisParams{folder.path(), video, {}, SpeechModel::Rapide}, RepaintHandle{});
     EXPECT_EQ(job_events(job), (std::vector<AnalysisEvent>{
-                                  AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
+                                   AnalysisEvent{AnalysisEvent::Failed{"Vidéo introuvable : " + video.string()}}}));
     EXPECT_FALSE(fs::exists(folder.path() / "absent.analyse"));
 }
 
