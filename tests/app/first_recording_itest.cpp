@@ -166,7 +166,9 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_FALSE(session_name.empty()) << "no session file names " << video;
              EXPECT_TRUE(view.click("Transcrire cet enregistrement"));
          }},
-        {"the transcription's result", 180s,
+        // The limit counts only while no transcription runs: the click's
+        // arrival, then the result drawn once the job has ended.
+        {"the transcription's result", 15s,
          [](WindowView& view) {
              return view.central_shows_part("Dossier d'analyse prêt") || view.app.analysis_job.error;
          },
@@ -176,7 +178,8 @@ TEST(FirstRecording, PreparesOBSRecordsTranscribesAndListsIt)
              EXPECT_TRUE(whisper.has_run());
              if (!click_if_shown(view, "Enregistrements"))
                  view.app.page = Page::Recordings;
-         }},
+         },
+         [](WindowView& view) { return view.app.analysis_job.running(); }},
         {"the recording in the list, transcribed", 15s,
          [&](WindowView& view) {
              skip_when(view, view.central_controls().empty(), "the recordings list");

@@ -173,7 +173,9 @@ std::expected<void, std::string> run_window_steps(WindowOptions options, const A
             ++frames_in_step;
             WindowView view(app, frame, clicks, previous, frames_in_step);
             if (step.ready && !step.ready(view)) {
-                if (std::chrono::steady_clock::now() - step_began > step.limit) {
+                if (step.working && step.working(view))
+                    step_began = std::chrono::steady_clock::now();
+                else if (std::chrono::steady_clock::now() - step_began > step.limit) {
                     const fs::path picture = test_artifacts_dir() / "real-window-timeout.png";
                     failure = "timed out waiting for " + step.what + " (picture: " + picture.string() +
                               "); the last frame showed:\n" + view.describe();

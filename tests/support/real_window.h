@@ -86,6 +86,10 @@ struct WindowStep {
     std::chrono::milliseconds limit;              // counted from the first frame the step waits
     std::function<bool(WindowView&)> ready;       // none: ready at once
     std::function<void(WindowView&)> act;         // none: nothing to do
+    // While this holds (a job whose child programs run at idle priority is
+    // still at work), the limit is not counted: it starts again from the
+    // first frame where it no longer holds. None: the limit always counts.
+    std::function<bool(WindowView&)> working = {};
 };
 
 // Runs the window with the app the factory builds until every step is done
